@@ -1,0 +1,21 @@
+// Waiting for a descriptor to become readable, without tying the logic to an event loop.
+#pragma once
+
+#include <chrono>
+
+namespace core {
+
+enum class WaitResult { Ready, TimedOut, Cancelled };
+
+using Clock = std::chrono::steady_clock;
+
+class FdWaiter {
+public:
+    virtual ~FdWaiter() = default;
+    // Returns Ready once fd can be read, TimedOut when the deadline passes first, and
+    // Cancelled when cancel() was called (also from inside the wait, e.g. by a Stop button).
+    virtual WaitResult waitReadable(int fd, Clock::time_point deadline) = 0;
+    virtual void cancel() = 0;
+};
+
+}  // namespace core

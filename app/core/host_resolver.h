@@ -1,0 +1,29 @@
+// Host name to IPv4 address, and IPv4 address texts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace core {
+
+class HostResolver {
+public:
+    virtual ~HostResolver() = default;
+    // The host's first IPv4 address in network byte order, or nothing when the lookup fails.
+    virtual std::optional<std::uint32_t> firstIPv4(const std::string& host) = 0;
+};
+
+// Resolves through the system resolver (getaddrinfo, AF_INET only).
+class SystemHostResolver final : public HostResolver {
+public:
+    std::optional<std::uint32_t> firstIPv4(const std::string& host) override;
+};
+
+// Dotted-decimal text of an address in network byte order.
+std::string dottedText(std::uint32_t networkOrder);
+
+// The address of a dotted-decimal text, or nothing when the text is no dotted address.
+std::optional<std::uint32_t> parseDotted(const std::string& text);
+
+}  // namespace core

@@ -1,0 +1,20 @@
+// The program's modal message box, as the logic sees it: text, title and icon.
+#pragma once
+
+#include <string>
+
+namespace core {
+
+enum class MessageIcon { None, Information, Warning };
+
+// The title every box carries unless it is given one of its own.
+inline constexpr const char* kProgramTitle = "Ostrelle";
+
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    // Blocks until the user dismisses the box. An empty title means the program's title.
+    virtual void show(const std::string& text, const std::string& title, MessageIcon icon) = 0;
+};
+
+}  // namespace core
