@@ -1,0 +1,25 @@
+// A message box stand-in for tests: records every box instead of blocking.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "message_sink.h"
+
+namespace test {
+
+struct RecordedMessage {
+    std::string text;
+    std::string title;  // as given; empty means the program's title
+    core::MessageIcon icon;
+};
+
+class MessageRecorder final : public core::MessageSink {
+public:
+    void show(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        messages.push_back({text, title, icon});
+    }
+    std::vector<RecordedMessage> messages;
+};
+
+}  // namespace test
