@@ -13,8 +13,10 @@ class FdWaiter {
 public:
     virtual ~FdWaiter() = default;
     // Returns Ready once fd can be read, TimedOut when the deadline passes first, and
-    // Cancelled when cancel() was called (also from inside the wait, e.g. by a Stop button).
+    // Cancelled when the wait was ended otherwise (cancel(), or the program quitting).
     virtual WaitResult waitReadable(int fd, Clock::time_point deadline) = 0;
+    // Ends the wait in progress, if any (called from inside it, e.g. by a Stop button);
+    // it has no effect on later waits.
     virtual void cancel() = 0;
 };
 

@@ -8,6 +8,7 @@
 namespace core {
 
 WaitResult PollWaiter::waitReadable(int fd, Clock::time_point deadline) {
+    cancelled_ = false;
     for (;;) {
         if (cancelled_) return WaitResult::Cancelled;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
