@@ -10,7 +10,7 @@ enum class WaitResult { Ready, TimedOut, Cancelled };
 using Clock = std::chrono::steady_clock;
 
 class FdWaiter {
-public:
+  public:
     virtual ~FdWaiter() = default;
     // Returns Ready once fd can be read, TimedOut when the deadline passes first, and
     // Cancelled when the wait was ended otherwise (cancel(), or the program quitting).

@@ -8,7 +8,7 @@
 namespace core {
 
 class HostResolver {
-public:
+  public:
     virtual ~HostResolver() = default;
     // The host's first IPv4 address in network byte order, or nothing when the lookup fails.
     virtual std::optional<std::uint32_t> firstIPv4(const std::string& host) = 0;
@@ -16,7 +16,7 @@ public:
 
 // Resolves through the system resolver (getaddrinfo, AF_INET only).
 class SystemHostResolver final : public HostResolver {
-public:
+  public:
     std::optional<std::uint32_t> firstIPv4(const std::string& host) override;
 };
 

@@ -11,7 +11,7 @@ enum class MessageIcon { None, Information, Warning };
 inline constexpr const char* kProgramTitle = "Ostrelle";
 
 class MessageSink {
-public:
+  public:
     virtual ~MessageSink() = default;
     // Blocks until the user dismisses the box. An empty title means the program's title.
     virtual void show(const std::string& text, const std::string& title, MessageIcon icon) = 0;

@@ -8,11 +8,11 @@
 namespace core {
 
 class PollWaiter final : public FdWaiter {
-public:
+  public:
     WaitResult waitReadable(int fd, Clock::time_point deadline) override;
     void cancel() override { cancelled_ = true; }
 
-private:
+  private:
     std::atomic<bool> cancelled_{false};
 };
 

@@ -4,7 +4,7 @@
 namespace core {
 
 class SocketLibrary {
-public:
+  public:
     virtual ~SocketLibrary() = default;
     // True when the library has started.
     virtual bool start() = 0;
@@ -14,7 +14,7 @@ public:
 
 // Linux needs no start: start always succeeds and release reports success.
 class NullSocketLibrary final : public SocketLibrary {
-public:
+  public:
     bool start() override { return true; }
     bool release() override { return true; }
 };

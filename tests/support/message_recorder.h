@@ -15,7 +15,7 @@ struct RecordedMessage {
 };
 
 class MessageRecorder final : public core::MessageSink {
-public:
+  public:
     void show(const std::string& text, const std::string& title, core::MessageIcon icon) override {
         messages.push_back({text, title, icon});
     }

@@ -1,0 +1,20 @@
+// Opening a tool window at most once: a second command while it is open has no effect.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace ui {
+
+// Creates the window with make() unless slot still holds an open one. The window shows itself
+// from its own load and is deleted when closed, which clears slot.
+template <class W, class Make>
+W* openToolWindow(QPointer<W>& slot, Make make) {
+    if (!slot) {
+        slot = make();
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return slot;
+}
+
+}  // namespace ui
