@@ -1,0 +1,61 @@
+# Shared steps of the set-up commands: packages, build, ICMP permission.
+# Sourced by run.sh and test.sh from the repository root.
+
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev)
+RUN_PACKAGES=(libcap2-bin)
+# Peers and servers the tests drive: namespaces, the route tracers to compare with, a DNS
+# server and dig, packet filtering and delay for the silent and late hops.
+TEST_PACKAGES=(iproute2 iptables traceroute iputils-tracepath iputils-ping dnsmasq-base nsd
+               bind9-dnsutils libcap2-bin procps)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "error: '$*' needs root, and sudo is not installed" >&2
+        return 1
+    fi
+}
+
+# Installs whichever of the given Debian packages are missing, saying which.
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing Debian packages: ${missing[*]}"
+    if [ -z "${OSTRELLE_APT_UPDATED:-}" ]; then
+        as_root apt-get update -qq
+        export OSTRELLE_APT_UPDATED=1
+    fi
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}
+
+# Lets the ICMP helper open its socket: the file capability cap_net_raw, set with root rights.
+grant_icmp() {
+    local helper=$1
+    if [ "$(id -u)" -eq 0 ]; then
+        return 0
+    fi
+    if getcap "$helper" 2>/dev/null | grep -q cap_net_raw; then
+        return 0
+    fi
+    echo "Allowing the ICMP helper to send probes: sudo setcap cap_net_raw+ep $helper"
+    if ! as_root setcap cap_net_raw+ep "$helper"; then
+        echo "warning: could not set the capability; the route trace will explain how." >&2
+    fi
+}

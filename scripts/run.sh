@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Ostrelle and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
+configure_and_build build
+grant_icmp build/ostrelle-probe
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "Ostrelle is built, but there is no graphical display to show it on." >&2
+    echo "Run it from a desktop session, or under a virtual display:" >&2
+    echo "  sudo apt-get install xvfb && xvfb-run -a build/ostrelle" >&2
+    exit 1
+fi
+exec build/ostrelle "$@"
