@@ -1,0 +1,94 @@
+// Building and removing the namespace chain around a test, through chain.sh.
+#include "netns_chain.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "process.h"
+
+namespace testnet {
+namespace {
+
+std::vector<std::string> chainCommand(const std::string& verb, const std::string& prefix) {
+    return {"bash", OSTRELLE_CHAIN_SCRIPT, verb, prefix};
+}
+
+// Unique per process and per chain, so parallel test processes never share a namespace.
+std::string newPrefix() {
+    static std::atomic<int> count{0};
+    return "ost" + std::to_string(processId()) + "n" + std::to_string(++count);
+}
+
+}  // namespace
+
+std::string NetnsChain::unavailableReason() {
+    if (!runningAsRoot()) return "needs root to create network namespaces";
+    if (runCommand({"ip", "netns", "list"}) != 0) return "the ip command (iproute2) is missing";
+    return {};
+}
+
+NetnsChain::NetnsChain(const ChainOptions& options)
+    : prefix_(newPrefix()), client_(prefix_ + "c"), target_(prefix_ + "t") {
+    const std::string file = "/tmp/" + prefix_ + ".addresses";
+    auto argv = chainCommand("up", prefix_);
+    const auto add = [&argv](const std::string& option, const std::string& value) {
+        argv.push_back(option);
+        if (!value.empty()) argv.push_back(value);
+    };
+    add("--routers", std::to_string(options.routers));
+    add("--out", file);
+    if (options.silentRouter) add("--silent", std::to_string(options.silentRouter));
+    if (options.unreachableAt) add("--unreachable", std::to_string(options.unreachableAt));
+    if (options.quietTarget) add("--quiet-target", "");
+    if (options.targetDelay.count() > 0) {
+        add("--delay", std::to_string(options.targetDelay.count()));
+        add("--responder", OSTRELLE_LATE_ECHO);
+    }
+    std::string output;
+    if (runCommand(argv, &output) != 0) {
+        std::remove(file.c_str());
+        throw std::runtime_error("chain.sh up failed: " + output);
+    }
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind, address;
+        int k = 0;
+        words >> kind;
+        if (kind == "router") words >> k;
+        words >> address;
+        if (kind == "client") clientAddress_ = address;
+        if (kind == "router") routerAddresses_.push_back(address);
+        if (kind == "target") targetAddress_ = address;
+    }
+    std::remove(file.c_str());
+}
+
+NetnsChain::~NetnsChain() { runCommand(chainCommand("down", prefix_)); }
+
+std::string NetnsChain::routerNamespace(int k) const { return prefix_ + "r" + std::to_string(k); }
+
+std::vector<std::string> NetnsChain::execPrefix(const std::string& ns) const {
+    return {"ip", "netns", "exec", ns};
+}
+
+int NetnsChain::runIn(const std::string& ns, const std::vector<std::string>& argv,
+                      std::string* output) const {
+    auto command = execPrefix(ns);
+    command.insert(command.end(), argv.begin(), argv.end());
+    return runCommand(command, output);
+}
+
+void NetnsChain::setSysctl(const std::string& ns, const std::string& key,
+                           const std::string& value) const {
+    std::string output;
+    if (runIn(ns, {"sysctl", "-qw", key + "=" + value}, &output) != 0) {
+        throw std::runtime_error("sysctl " + key + " in " + ns + " failed: " + output);
+    }
+}
+
+}  // namespace testnet

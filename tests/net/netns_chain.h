@@ -1,0 +1,60 @@
+// A test fixture that builds a chain of network namespaces (client, routers, target) with
+// chain.sh for its lifetime.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace testnet {
+
+struct ChainOptions {
+    int routers = 4;
+    int silentRouter = 0;   // 1..routers: that router sends no ICMP time exceeded
+    int unreachableAt = 0;  // 1..routers: that router answers "unreachable" for the target
+    std::chrono::milliseconds targetDelay{0};  // everything the target sends is this late
+    bool quietTarget = false;                  // the target ignores echo requests
+};
+
+class NetnsChain {
+  public:
+    // Empty when chains can be built here; otherwise one line saying why not, for GTEST_SKIP.
+    static std::string unavailableReason();
+
+    // Builds the chain; throws std::runtime_error with chain.sh's message when that fails.
+    explicit NetnsChain(const ChainOptions& options = {});
+    NetnsChain(const NetnsChain&) = delete;
+    NetnsChain& operator=(const NetnsChain&) = delete;
+    // Removes every namespace of the chain, also when the test failed.
+    ~NetnsChain();
+
+    const std::string& clientNamespace() const { return client_; }
+    const std::string& targetNamespace() const { return target_; }
+    std::string routerNamespace(int k) const;  // k = 1..routers
+
+    const std::string& clientAddress() const { return clientAddress_; }
+    // [k - 1] is router k's address facing the client, the source of its ICMP errors.
+    const std::vector<std::string>& routerAddresses() const { return routerAddresses_; }
+    const std::string& targetAddress() const { return targetAddress_; }
+    // The number of hops from the client to the target: routers + 1.
+    int hops() const { return static_cast<int>(routerAddresses_.size()) + 1; }
+
+    // `ip netns exec <namespace>`, to put in front of a command that must run inside.
+    std::vector<std::string> execPrefix(const std::string& ns) const;
+    std::vector<std::string> clientExecPrefix() const { return execPrefix(client_); }
+    // argv run inside ns; returns its exit status and its output when asked.
+    int runIn(const std::string& ns, const std::vector<std::string>& argv,
+              std::string* output = nullptr) const;
+    // Sets a sysctl of that namespace only (e.g. net.ipv4.ping_group_range); throws on failure.
+    void setSysctl(const std::string& ns, const std::string& key, const std::string& value) const;
+
+  private:
+    std::string prefix_;
+    std::string client_;
+    std::string target_;
+    std::string clientAddress_;
+    std::vector<std::string> routerAddresses_;
+    std::string targetAddress_;
+};
+
+}  // namespace testnet

@@ -1,0 +1,113 @@
+// Parsing the helper's arguments and requests and writing its reply lines.
+#include "probe_protocol.h"
+
+#include <charconv>
+#include <vector>
+
+namespace probe {
+namespace {
+
+constexpr const char* kRequestShape =
+    "expected: probe <ttl 1..255> <dotted IPv4> <data size 0..65000> <timeout ms>";
+
+std::vector<std::string_view> splitBlanks(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const auto start = line.find_first_not_of(" \t\r\n", at);
+        if (start == std::string_view::npos) break;
+        auto end = line.find_first_of(" \t\r\n", start);
+        if (end == std::string_view::npos) end = line.size();
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+// Decimal digits only: no sign, no blanks, no overflow.
+std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t max) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<SocketChoice> parseArguments(std::span<const std::string_view> args) {
+    if (args.empty()) return SocketChoice::Auto;
+    if (args.size() > 1) return std::nullopt;
+    if (args[0] == "--socket=auto") return SocketChoice::Auto;
+    if (args[0] == "--socket=ping") return SocketChoice::Ping;
+    if (args[0] == "--socket=raw") return SocketChoice::Raw;
+    return std::nullopt;
+}
+
+ParsedRequest parseRequest(std::string_view line) {
+    const auto words = splitBlanks(line);
+    if (words.empty() || words[0] != "probe") return {std::nullopt, kRequestShape};
+    if (words.size() != 5) return {std::nullopt, kRequestShape};
+    ProbeRequest request;
+    const auto ttl = parseDecimal(words[1], 255);
+    if (!ttl || *ttl == 0) return {std::nullopt, "ttl must be 1..255"};
+    request.ttl = static_cast<std::uint8_t>(*ttl);
+    const auto destination = parseDotted(words[2]);
+    if (!destination) return {std::nullopt, "destination must be a dotted IPv4 address"};
+    request.destination = *destination;
+    const auto size = parseDecimal(words[3], kMaxDataSize);
+    if (!size) return {std::nullopt, "data size must be 0..65000"};
+    request.dataSize = static_cast<std::size_t>(*size);
+    const auto timeout = parseDecimal(words[4], static_cast<std::uint64_t>(kMaxTimeout.count()));
+    if (!timeout) return {std::nullopt, "timeout must be 0..600000 ms"};
+    request.timeout = std::chrono::milliseconds(*timeout);
+    return {request, {}};
+}
+
+std::string dottedText(std::uint32_t address) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&address);
+    return std::to_string(bytes[0]) + '.' + std::to_string(bytes[1]) + '.' +
+           std::to_string(bytes[2]) + '.' + std::to_string(bytes[3]);
+}
+
+std::optional<std::uint32_t> parseDotted(std::string_view text) {
+    std::uint32_t address = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&address);
+    for (int part = 0; part < 4; ++part) {
+        const auto dot = text.find('.');
+        const auto piece = part < 3 ? text.substr(0, dot) : text;
+        if ((part < 3 && dot == std::string_view::npos) || piece.size() > 3 ||
+            (piece.size() > 1 && piece[0] == '0')) {
+            return std::nullopt;
+        }
+        const auto value = parseDecimal(piece, 255);
+        if (!value) return std::nullopt;
+        bytes[part] = static_cast<unsigned char>(*value);
+        if (part < 3) text.remove_prefix(dot + 1);
+    }
+    return address;
+}
+
+std::string readyLine(bool pingSocket) { return pingSocket ? "ready ping" : "ready raw"; }
+
+std::string errorLine(std::string_view text) {
+    std::string line = "error ";
+    // The client reads one line per answer, so the text must not break it.
+    for (const char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
+    return line;
+}
+
+std::string replyLine(const std::optional<Answer>& answer, std::chrono::microseconds roundTrip) {
+    if (!answer) return "none";
+    return "reply " + dottedText(answer->from) + ' ' + std::to_string(roundTrip.count()) + ' ' +
+           std::to_string(answer->type) + ' ' + std::to_string(answer->code);
+}
+
+std::string permissionAdvice(std::string_view helperPath) {
+    return "ICMP is not permitted for this user: run sudo setcap cap_net_raw+ep " +
+           std::string(helperPath) +
+           " or allow ping sockets with sudo sysctl -w net.ipv4.ping_group_range=\"0 "
+           "2147483647\"";
+}
+
+}  // namespace probe

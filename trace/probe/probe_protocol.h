@@ -1,0 +1,56 @@
+// The helper's line protocol: its arguments, the request line and the lines it writes back.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "icmp_packet.h"
+
+namespace probe {
+
+enum class SocketChoice { Auto, Ping, Raw };
+
+inline constexpr std::size_t kMaxDataSize = 65000;
+// Bounds one wait, so a mistaken request cannot leave the helper deaf for long.
+inline constexpr std::chrono::milliseconds kMaxTimeout{600000};
+
+struct ProbeRequest {
+    std::uint8_t ttl = 0;
+    std::uint32_t destination = 0;  // network order
+    std::size_t dataSize = 0;
+    std::chrono::milliseconds timeout{0};
+};
+
+// A request, or why the line was refused (text for an "error" line).
+struct ParsedRequest {
+    std::optional<ProbeRequest> request;
+    std::string error;
+};
+
+// `[--socket=auto|ping|raw]`, the arguments after the program name; nothing when they are wrong.
+std::optional<SocketChoice> parseArguments(std::span<const std::string_view> args);
+inline constexpr const char* kUsage = "usage: ostrelle-probe [--socket=auto|ping|raw]";
+
+// `probe <ttl 1..255> <dotted IPv4> <data size 0..65000> <timeout ms>`, blanks between
+// (a trailing line break is a blank).
+ParsedRequest parseRequest(std::string_view line);
+
+// Dotted-decimal text and its address, both in network order; strict: four decimal parts
+// 0..255 without leading zeros.
+std::string dottedText(std::uint32_t address);
+std::optional<std::uint32_t> parseDotted(std::string_view text);
+
+// The lines the helper writes, without the line break.
+std::string readyLine(bool pingSocket);
+std::string errorLine(std::string_view text);
+std::string replyLine(const std::optional<Answer>& answer, std::chrono::microseconds roundTrip);
+
+// What a user who may not send ICMP should do, naming this helper by its absolute path.
+std::string permissionAdvice(std::string_view helperPath);
+
+}  // namespace probe
