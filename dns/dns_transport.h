@@ -1,0 +1,69 @@
+// The sockets one MX query is exchanged over: a UDP socket, and a TCP connection for answers
+// that come back truncated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "fd_waiter.h"
+
+namespace dns {
+
+struct Endpoint {
+    std::uint32_t address = 0;  // IPv4, network byte order
+    std::uint16_t port = 0;     // host byte order
+    bool operator==(const Endpoint&) const = default;
+};
+
+struct Datagram {
+    enum class Status { Received, Error, TimedOut, Cancelled };
+    Status status = Status::Error;
+    // The datagram's whole length, also when it was longer than the buffer (then cut).
+    std::size_t size = 0;
+    Endpoint from;
+};
+
+class DatagramSocket {
+  public:
+    virtual ~DatagramSocket() = default;  // closes the socket
+    // The number of bytes sent, or -1.
+    virtual long sendTo(std::span<const std::uint8_t> message, const Endpoint& to) = 0;
+    // Waits through waiter, at most until deadline, for the next datagram from anyone and
+    // copies at most buffer.size() bytes of it into buffer.
+    virtual Datagram receiveFrom(std::span<std::uint8_t> buffer, core::FdWaiter& waiter,
+                                 core::Clock::time_point deadline) = 0;
+};
+
+enum class StreamStatus { Done, Failed, TimedOut, Cancelled };
+
+class StreamConnection {
+  public:
+    virtual ~StreamConnection() = default;  // closes the connection
+    virtual StreamStatus sendAll(std::span<const std::uint8_t> bytes) = 0;
+    // Fills buffer completely; Failed when the peer closes first.
+    virtual StreamStatus receiveExact(std::span<std::uint8_t> buffer, core::FdWaiter& waiter,
+                                      core::Clock::time_point deadline) = 0;
+};
+
+class DnsTransport {
+  public:
+    virtual ~DnsTransport() = default;
+    // A new unbound UDP socket, or null when none can be made.
+    virtual std::unique_ptr<DatagramSocket> openDatagram() = 0;
+    // A TCP connection to server, or null with the reason in status.
+    virtual std::unique_ptr<StreamConnection> connectStream(const Endpoint& server,
+                                                            core::FdWaiter& waiter,
+                                                            core::Clock::time_point deadline,
+                                                            StreamStatus& status) = 0;
+};
+
+// Where the query IDs come from.
+class QueryIdSource {
+  public:
+    virtual ~QueryIdSource() = default;
+    virtual std::uint16_t nextId() = 0;
+};
+
+}  // namespace dns

@@ -1,0 +1,52 @@
+// The MX lookup: the query message, the exchange with the first DNS server, the parent retry.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dns_transport.h"
+#include "fd_waiter.h"
+#include "host_resolver.h"
+#include "mx_state.h"
+#include "resolver_config.h"
+#include "socket_library.h"
+
+namespace dns {
+
+// What a lookup runs on.
+struct MxPlatform {
+    ResolverSources config;
+    core::SocketLibrary& sockets;
+    DnsTransport& transport;
+    core::HostResolver& resolver;
+    QueryIdSource& queryIds;
+};
+
+struct MxQueryOptions {
+    std::uint16_t port = 53;
+    std::chrono::milliseconds wait{5000};  // bound of each wait for an answer
+};
+
+inline constexpr std::size_t kQueryBufferSize = 4001;
+inline constexpr std::size_t kReceiveBufferSize = 2049;
+inline constexpr std::size_t kMaxDatagram = 2048;
+inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFF;
+
+// Asks the first DNS server for the domain's MX records (the local domain when empty) and
+// leaves the result in state. Throws MxQueryError, OutOfRangeError, MalformedAnswerError and
+// LookupCancelled.
+std::string QueryMx(modMXQuery& state, const MxPlatform& platform, core::FdWaiter& waiter,
+                    const MxQueryOptions& options, const std::string& domain);
+
+// The domain in label form, without the closing zero: each label preceded by its length.
+std::string EncodeQueryName(const std::string& domain);
+
+// A dotted address or a host name's first IPv4 address (network byte order), or kNoAddress.
+std::uint32_t ResolveServerAddress(core::HostResolver& resolver, const std::string& server);
+
+// The query message: header with the ID and RD set, the question, QTYPE MX, QCLASS IN.
+std::vector<std::uint8_t> buildMxQuery(std::uint16_t id, const std::string& domain);
+
+}  // namespace dns

@@ -1,0 +1,115 @@
+// The TCP connection for truncated answers: a non-blocking connect whose completion is waited
+// for through an epoll descriptor, which turns "writable" into the "readable" a waiter knows.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "socket_transport.h"
+
+namespace dns {
+namespace {
+
+class TcpConnection final : public StreamConnection {
+  public:
+    explicit TcpConnection(int fd) : fd_(fd) {}
+    ~TcpConnection() override { ::close(fd_); }
+    TcpConnection(const TcpConnection&) = delete;
+    TcpConnection& operator=(const TcpConnection&) = delete;
+
+    // A query is far smaller than a fresh connection's send buffer, so this never waits.
+    StreamStatus sendAll(std::span<const std::uint8_t> bytes) override {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return StreamStatus::Failed;
+            done += static_cast<std::size_t>(n);
+        }
+        return StreamStatus::Done;
+    }
+
+    StreamStatus receiveExact(std::span<std::uint8_t> buffer, core::FdWaiter& waiter,
+                              core::Clock::time_point deadline) override {
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            const ssize_t n = ::recv(fd_, buffer.data() + done, buffer.size() - done, MSG_DONTWAIT);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == 0) return StreamStatus::Failed;  // closed before the message ended
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return StreamStatus::Failed;
+            switch (waiter.waitReadable(fd_, deadline)) {
+                case core::WaitResult::TimedOut:
+                    return StreamStatus::TimedOut;
+                case core::WaitResult::Cancelled:
+                    return StreamStatus::Cancelled;
+                case core::WaitResult::Ready:
+                    break;
+            }
+        }
+        return StreamStatus::Done;
+    }
+
+  private:
+    int fd_;
+};
+
+// Waits until the pending connect on fd has finished, one way or the other.
+StreamStatus awaitConnect(int fd, core::FdWaiter& waiter, core::Clock::time_point deadline) {
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    if (ep < 0) return StreamStatus::Failed;
+    epoll_event interest{};
+    interest.events = EPOLLOUT;
+    StreamStatus status = StreamStatus::Failed;
+    if (::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &interest) == 0) {
+        switch (waiter.waitReadable(ep, deadline)) {
+            case core::WaitResult::TimedOut:
+                status = StreamStatus::TimedOut;
+                break;
+            case core::WaitResult::Cancelled:
+                status = StreamStatus::Cancelled;
+                break;
+            case core::WaitResult::Ready: {
+                int error = 0;
+                socklen_t length = sizeof error;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+                    status = StreamStatus::Done;
+                break;
+            }
+        }
+    }
+    ::close(ep);
+    return status;
+}
+
+}  // namespace
+
+std::unique_ptr<StreamConnection> SocketDnsTransport::connectStream(
+    const Endpoint& server, core::FdWaiter& waiter, core::Clock::time_point deadline,
+    StreamStatus& status) {
+    status = StreamStatus::Failed;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    auto connection = std::make_unique<TcpConnection>(fd);
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port);
+    address.sin_addr.s_addr = server.address;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        status = StreamStatus::Done;
+    } else if (errno == EINPROGRESS || errno == EINTR) {
+        status = awaitConnect(fd, waiter, deadline);
+    }
+    if (status != StreamStatus::Done) return nullptr;
+    return connection;
+}
+
+}  // namespace dns

@@ -1,0 +1,432 @@
+// QueryMx against fake sockets: the query bytes, the retry rule, the errors, foreign datagrams.
+#include "mx_query.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "mx_errors.h"
+
+namespace {
+
+using dns::Datagram;
+using dns::modMXQuery;
+using dns::MxRecord;
+using test::Arrival;
+using test::Bytes;
+using test::FakePlatform;
+using test::ip;
+using test::packet;
+
+using Zone = std::map<std::string, std::vector<std::pair<int, std::string>>>;
+
+// The server's answer for whatever the query asked, from the zone.
+std::function<Bytes(const Bytes&)> answerFrom(Zone zone) {
+    return [zone](const Bytes& query) {
+        const std::string asked = test::questionOf(query);
+        auto p = packet().id(test::idOf(query)).question(asked);
+        if (const auto found = zone.find(asked); found != zone.end())
+            for (const auto& [pref, host] : found->second)
+                p.answer(test::mx(static_cast<std::uint16_t>(pref), test::full(host)));
+        return p.bytes();
+    };
+}
+
+const dns::Endpoint kServer{ip("192.168.0.1"), 53};
+
+struct QueryMxTest : testing::Test {
+    FakePlatform f;
+    modMXQuery state;
+
+    void SetUp() override { f.servers({"192.168.0.1", "192.168.0.2"}, "corp.example.com"); }
+    // The server answers every query from the zone, as many times as asked.
+    void serve(const Zone& zone, int times = 8) {
+        for (int i = 0; i < times; ++i)
+            f.transport.arrivals.emplace_back(kServer, answerFrom(zone));
+    }
+    std::vector<std::string> asked() const {
+        std::vector<std::string> names;
+        for (const auto& s : f.transport.sent) names.push_back(test::questionOf(s.bytes));
+        return names;
+    }
+    void expectReleased() const {
+        EXPECT_EQ(f.sockets.starts, f.sockets.releases);
+        EXPECT_EQ(f.transport.openSockets, 0);
+    }
+    void expectEmptyResult() const {
+        EXPECT_EQ(state.MxRecordCount, 0);
+        EXPECT_EQ(state.MxRecords, std::vector<MxRecord>{{}});
+        EXPECT_EQ(state.BestMxServer, "");
+    }
+};
+
+TEST_F(QueryMxTest, SendsTheQueryToTheFirstServerOnly) {
+    f.ids.id = 0xBEEF;
+    serve({{"example.com", {{10, "mx.example.com"}}}});
+    EXPECT_EQ(f.query(state, "example.com"), "mx.example.com");
+    ASSERT_EQ(f.transport.sent.size(), 1u);
+    const Bytes expected{0xBE, 0xEF, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
+                         0x00, 0x00, 0x07, 'e',  'x',  'a',  'm',  'p',  'l',  'e',
+                         0x03, 'c',  'o',  'm',  0x00, 0x00, 0x0F, 0x00, 0x01};
+    EXPECT_EQ(f.transport.sent[0].bytes, expected);
+    EXPECT_EQ(f.transport.sent[0].to, kServer);
+    EXPECT_EQ(state.QueryDomain, "example.com");
+    EXPECT_EQ(state.DnsServerCount, 2);
+    expectReleased();
+}
+
+TEST_F(QueryMxTest, TheExchangePortIsAnOption) {
+    f.options.port = 5353;
+    f.transport.arrivals.emplace_back(dns::Endpoint{kServer.address, 5353}, answerFrom({}));
+    f.query(state, "example.com");
+    EXPECT_EQ(f.transport.sent.at(0).to.port, 5353);
+}
+
+struct RetryCase {
+    const char* name;
+    std::string localDomain;  // its root domain bounds the retry
+    std::string domain;
+    Zone zone;
+    std::vector<std::string> asked;
+    std::string result;
+};
+
+class RetryTest : public QueryMxTest, public testing::WithParamInterface<RetryCase> {};
+
+TEST_P(RetryTest, WalksUpWhileTheRootDomainLiesInside) {
+    const RetryCase& c = GetParam();
+    f.servers({"192.168.0.1"}, c.localDomain);
+    serve(c.zone);
+    EXPECT_EQ(f.query(state, c.domain), c.result);
+    EXPECT_EQ(asked(), c.asked);
+    EXPECT_EQ(state.QueryDomain, c.asked.back());
+    EXPECT_EQ(f.sockets.starts, static_cast<int>(c.asked.size()));
+    expectReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RetryTest,
+    testing::Values(RetryCase{"SubdomainRetriedAsParent",
+                              "corp.example.com",
+                              "mail.example.com",
+                              {},
+                              {"mail.example.com", "example.com"},
+                              ""},
+                    RetryCase{"ParentRecordsAreTheResult",
+                              "corp.example.com",
+                              "a.b.example.com",
+                              {{"example.com", {{5, "mx.example.com"}}}},
+                              {"a.b.example.com", "b.example.com", "example.com"},
+                              "mx.example.com"},
+                    RetryCase{"RootDomainItselfNotRetried",
+                              "corp.example.com",
+                              "example.com",
+                              {},
+                              {"example.com"},
+                              ""},
+                    RetryCase{"OtherDomainNotRetried",
+                              "corp.example.com",
+                              "mail.other.org",
+                              {},
+                              {"mail.other.org"},
+                              ""},
+                    RetryCase{"RootTestIsCaseSensitive",
+                              "corp.example.com",
+                              "Mail.Example.com",
+                              {},
+                              {"Mail.Example.com"},
+                              ""},
+                    RetryCase{"SingleLabelRootWithoutDot", "corp", "mycorp", {}, {"mycorp"}, ""},
+                    RetryCase{"EmptyDomainAsksLocalDomain",
+                              "corp.example.com",
+                              "",
+                              {},
+                              {"corp.example.com", "example.com"},
+                              ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueryMxTest, RetryIntoTooShortParentRaises) {
+    f.servers({"192.168.0.1"}, "corp.x.io");
+    serve({});
+    try {
+        f.query(state, "mail.x.io");
+        FAIL();
+    } catch (const dns::MxQueryError& e) {
+        EXPECT_EQ(e.description(), "No Valid Domain Specified");
+        EXPECT_EQ(e.number(), 20000);
+        EXPECT_STREQ(e.source(), "MXQuery");
+    }
+    EXPECT_EQ(state.QueryDomain, "x.io");
+    expectReleased();
+}
+
+TEST_F(QueryMxTest, NoServerRaisesAndReloadsEveryTime) {
+    f.params.answer.reset();
+    for (int i = 1; i <= 2; ++i) {
+        try {
+            f.query(state, "example.com");
+            FAIL();
+        } catch (const dns::MxQueryError& e) {
+            EXPECT_EQ(e.description(), "No DNS entries found, MX Query cannot contine.");
+        }
+        EXPECT_EQ(f.params.queries, i);
+    }
+    EXPECT_EQ(f.sockets.starts, 0);
+}
+
+TEST_F(QueryMxTest, ConfigurationLoadedOnceFound) {
+    serve({});
+    f.query(state, "example.com");
+    f.query(state, "example.org");
+    EXPECT_EQ(f.params.queries, 1);
+}
+
+TEST_F(QueryMxTest, DomainLengthTest) {
+    serve({});
+    state.QueryDomain = "before";
+    EXPECT_THROW(f.query(state, "a.io"), dns::MxQueryError);
+    EXPECT_EQ(state.QueryDomain, "before");  // set only after the test
+    EXPECT_TRUE(f.transport.sent.empty());
+    f.query(state, "a.com");
+    EXPECT_EQ(asked(), std::vector<std::string>{"a.com"});
+    EXPECT_THROW(f.query(state, "ää.d"), dns::MxQueryError);  // 4 characters, 6 bytes
+
+    f.servers({"192.168.0.1"}, "");
+    modMXQuery fresh;
+    try {
+        f.query(fresh, "");
+        FAIL();
+    } catch (const dns::MxQueryError& e) {
+        EXPECT_EQ(e.description(), "No Valid Domain Specified");
+    }
+}
+
+// Each failure of the exchange leaves the empty result and the socket library released.
+struct ExchangeFailure {
+    const char* name;
+    std::function<void(FakePlatform&, modMXQuery&)> arrange;
+    const char* description;  // nullptr: the empty result without an error
+    bool sends;
+};
+
+class ExchangeFailureTest : public QueryMxTest,
+                            public testing::WithParamInterface<ExchangeFailure> {};
+
+TEST_P(ExchangeFailureTest, EndsCleanly) {
+    const ExchangeFailure& c = GetParam();
+    // A previous lookup's result, which must not survive.
+    serve({{"example.com", {{10, "old.example.com"}}}}, 1);
+    f.query(state, "example.com");
+    f.transport.sent.clear();
+    f.transport.arrivals.clear();
+    c.arrange(f, state);
+    try {
+        EXPECT_EQ(f.query(state, "example.com"), "");
+        EXPECT_EQ(c.description, nullptr);
+    } catch (const dns::MxQueryError& e) {
+        ASSERT_NE(c.description, nullptr);
+        EXPECT_EQ(e.description(), c.description);
+    }
+    EXPECT_EQ(f.transport.sent.empty(), !c.sends);
+    expectEmptyResult();
+    expectReleased();
+}
+
+Arrival fromServer(std::function<Bytes(const Bytes&)> reply) { return {kServer, std::move(reply)}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExchangeFailureTest,
+    testing::Values(
+        ExchangeFailure{"SocketLibraryDoesNotStart",
+                        [](FakePlatform& f, modMXQuery&) { f.sockets.startSucceeds = false; },
+                        nullptr, false},
+        ExchangeFailure{"NoSocket",
+                        [](FakePlatform& f, modMXQuery&) { f.transport.socketSucceeds = false; },
+                        nullptr, false},
+        ExchangeFailure{"ServerNameUnresolvable",
+                        [](FakePlatform&, modMXQuery& s) { s.DnsServers[0] = "ns.nowhere"; },
+                        nullptr, false},
+        ExchangeFailure{"SendError",
+                        [](FakePlatform& f, modMXQuery&) { f.transport.sendResult = -1; },
+                        "Problem sending MX query", true},
+        ExchangeFailure{"NothingSent",
+                        [](FakePlatform& f, modMXQuery&) { f.transport.sendResult = 0; },
+                        "Problem sending MX query", true},
+        ExchangeFailure{"NoAnswerWithinTheBound", [](FakePlatform&, modMXQuery&) {},
+                        "Problem receiving MX query", true},
+        ExchangeFailure{"ReceiveError",
+                        [](FakePlatform& f, modMXQuery&) {
+                            f.transport.arrivals.emplace_back(Datagram::Status::Error);
+                        },
+                        "Problem receiving MX query", true},
+        ExchangeFailure{"EmptyDatagram",
+                        [](FakePlatform& f, modMXQuery&) {
+                            f.transport.arrivals.push_back(
+                                fromServer([](const Bytes&) { return Bytes{}; }));
+                        },
+                        "Problem receiving MX query", true},
+        ExchangeFailure{"DatagramOver2048Bytes",
+                        [](FakePlatform& f, modMXQuery&) {
+                            Arrival a = fromServer(answerFrom({}));
+                            a.claimedSize = 2049;
+                            f.transport.arrivals.push_back(a);
+                        },
+                        "Problem receiving MX query", true},
+        ExchangeFailure{"TruncatedAndNoTcp",
+                        [](FakePlatform& f, modMXQuery&) {
+                            f.transport.arrivals.push_back(fromServer([](const Bytes& q) {
+                                return packet().id(test::idOf(q)).truncated().bytes();
+                            }));
+                        },
+                        "Problem receiving MX query", true},
+        ExchangeFailure{"TruncatedAndTcpClosesEarly",
+                        [](FakePlatform& f, modMXQuery&) {
+                            f.transport.arrivals.push_back(fromServer([](const Bytes& q) {
+                                return packet().id(test::idOf(q)).truncated().bytes();
+                            }));
+                            f.transport.stream = test::StreamScript::replying([](const Bytes&) {
+                                return Bytes{0, 40, 1, 2};
+                            });
+                        },
+                        "Problem receiving MX query", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueryMxTest, ServerGivenByNameIsResolved) {
+    f.servers({"ns.corp.example.com"}, "corp.example.com");
+    f.resolver.hosts["ns.corp.example.com"] = kServer.address;
+    serve({});
+    f.query(state, "example.com");
+    EXPECT_EQ(f.resolver.asked, std::vector<std::string>{"ns.corp.example.com"});
+    EXPECT_EQ(f.transport.sent.at(0).to, kServer);
+}
+
+TEST_F(QueryMxTest, ForeignDatagramsAreDroppedAndTheWaitGoesOn) {
+    const Zone forged{{"example.com", {{1, "evil.example.net"}}}};
+    const auto reply = answerFrom({{"example.com", {{10, "mx.example.com"}}}});
+    f.transport.arrivals = std::deque<Arrival>{
+        {dns::Endpoint{kServer.address, 5353}, answerFrom(forged)},
+        {dns::Endpoint{ip("192.168.0.2"), 53}, answerFrom(forged)},
+        // From the server, but with another ID: a guess at ours.
+        {kServer,
+         [&](const Bytes& q) {
+             Bytes b = answerFrom(forged)(q);
+             b[1] ^= 0x01;
+             return b;
+         }},
+        // A query rather than a response (QR clear).
+        {kServer,
+         [&](const Bytes& q) {
+             Bytes b = answerFrom(forged)(q);
+             b[2] &= 0x7F;
+             return b;
+         }},
+        {kServer, [](const Bytes&) { return Bytes{0x42}; }},  // too short for an ID
+        {kServer, reply},
+    };
+    EXPECT_EQ(f.query(state, "example.com"), "mx.example.com");
+    EXPECT_EQ(state.MxRecords, (std::vector<MxRecord>{{"mx.example.com", 10}}));
+}
+
+TEST_F(QueryMxTest, TruncatedAnswerIsAskedAgainOverTcp) {
+    Zone zone;
+    for (int i = 1; i <= 40; ++i)
+        zone["big.example.com"].push_back({41 - i, "mx" + std::to_string(i) + ".example.com"});
+    f.transport.arrivals.push_back(fromServer([](const Bytes& q) {
+        // What servers send when the answer does not fit: TC and only part of it.
+        return packet()
+            .id(test::idOf(q))
+            .truncated()
+            .question("big.example.com")
+            .answer(test::mx(40, test::full("mx1.example.com")))
+            .bytes();
+    }));
+    f.transport.stream = test::StreamScript::replying([&](const Bytes& framed) {
+        const Bytes query(framed.begin() + 2, framed.end());
+        Bytes wrongId = answerFrom(zone)(query);
+        wrongId[0] ^= 0xFF;
+        Bytes out;
+        for (const Bytes& m : {wrongId, answerFrom(zone)(query)}) {
+            out.push_back(static_cast<std::uint8_t>(m.size() >> 8));
+            out.push_back(static_cast<std::uint8_t>(m.size() & 0xFF));
+            out.insert(out.end(), m.begin(), m.end());
+        }
+        return out;
+    });
+    EXPECT_EQ(f.query(state, "big.example.com"), "mx40.example.com");
+    EXPECT_EQ(state.MxRecordCount, 40);
+    EXPECT_EQ(state.MxRecords.front(), (MxRecord{"mx40.example.com", 1}));
+    EXPECT_EQ(state.MxRecords.back(), (MxRecord{"mx1.example.com", 40}));
+
+    ASSERT_EQ(f.transport.streamConnects, std::vector<dns::Endpoint>{kServer});
+    const Bytes& udp = f.transport.sent.at(0).bytes;
+    Bytes framed{0, static_cast<std::uint8_t>(udp.size())};
+    framed.insert(framed.end(), udp.begin(), udp.end());
+    EXPECT_EQ(f.transport.streamSent, std::vector<Bytes>{framed});
+    expectReleased();
+}
+
+TEST_F(QueryMxTest, AnswerWithRecordsButNoMxIsNotRetried) {
+    f.transport.arrivals.push_back(fromServer([](const Bytes& q) {
+        return packet().id(test::idOf(q)).question("mail.example.com").answer(test::txt(4)).bytes();
+    }));
+    EXPECT_EQ(f.query(state, "mail.example.com"), "");
+    EXPECT_EQ(f.transport.sent.size(), 1u);
+}
+
+TEST_F(QueryMxTest, MalformedAnswerPassesOutWithTheResultReset) {
+    f.transport.arrivals.push_back(fromServer([](const Bytes& q) {
+        return packet().id(test::idOf(q)).answer(test::mx(1, test::ptr(200))).bytes();
+    }));
+    EXPECT_THROW(f.query(state, "example.com"), dns::MalformedAnswerError);
+    expectEmptyResult();
+    expectReleased();
+}
+
+TEST_F(QueryMxTest, CancelledWaitEndsTheLookup) {
+    f.transport.arrivals.emplace_back(Datagram::Status::Cancelled);
+    EXPECT_THROW(f.query(state, "example.com"), dns::LookupCancelled);
+    expectReleased();
+}
+
+TEST_F(QueryMxTest, OverlongDomainsFailBeforeSending) {
+    std::string tooLong;
+    while (tooLong.size() < 3990) tooLong += "abcdefghi.";
+    EXPECT_THROW(f.query(state, tooLong), dns::OutOfRangeError);
+    EXPECT_THROW(f.query(state, std::string(256, 'a') + ".com"), std::length_error);
+    EXPECT_TRUE(f.transport.sent.empty());
+    expectReleased();
+}
+
+TEST(EncodeQueryName, LabelForms) {
+    using namespace std::string_literals;
+    EXPECT_EQ(dns::EncodeQueryName("example.com"),
+              "\x07"
+              "example\x03"
+              "com");
+    EXPECT_EQ(dns::EncodeQueryName("example.com."),
+              "\x07"
+              "example\x03"
+              "com\0"s);
+    EXPECT_EQ(dns::EncodeQueryName(".a..b"),
+              "\0\x01"
+              "a\0\x01"
+              "b"s);
+    EXPECT_EQ(dns::EncodeQueryName(std::string(255, 'a')).size(), 256u);
+    // The longest name that fits the 4001-byte buffer, and one byte more.
+    std::string longest;
+    for (int i = 0; i < 398; ++i) longest += "abcdefghi.";
+    EXPECT_EQ(dns::buildMxQuery(1, longest + "abc").size(), 4001u);
+    EXPECT_THROW(dns::buildMxQuery(1, longest + "abcd"), dns::OutOfRangeError);
+}
+
+TEST(ResolveServerAddress, DottedNameAndFailure) {
+    test::FakeResolver resolver;
+    resolver.hosts["ns.example"] = ip("10.1.2.3");
+    resolver.hosts["255.255.255.255"] = 0xFFFFFFFF;
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "192.168.0.1"), ip("192.168.0.1"));
+    EXPECT_TRUE(resolver.asked.empty());
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "ns.example"), ip("10.1.2.3"));
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "nowhere"), dns::kNoAddress);
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "255.255.255.255"), dns::kNoAddress);
+}
+
+}  // namespace

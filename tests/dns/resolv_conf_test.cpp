@@ -1,0 +1,120 @@
+// The resolver configuration file's rules, and the Linux sources read through them.
+#include "resolv_conf.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "library_loader.h"
+#include "resolv_conf_params.h"
+#include "resolver_config.h"
+
+namespace {
+
+struct ResolvCase {
+    const char* name;
+    const char* text;
+    const char* host;
+    std::vector<std::string> servers;
+    std::string domain;
+};
+
+class ResolvConfTest : public testing::TestWithParam<ResolvCase> {};
+
+TEST_P(ResolvConfTest, Parses) {
+    const ResolvCase& c = GetParam();
+    const dns::ResolvConf conf = dns::parseResolvConf(c.text, c.host);
+    EXPECT_EQ(conf.ipv4Servers, c.servers);
+    EXPECT_EQ(conf.domain, c.domain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolvConfTest,
+    testing::Values(
+        ResolvCase{"ServersInOrder",
+                   "nameserver 10.0.0.2\nnameserver 10.0.0.1\n",
+                   "h",
+                   {"10.0.0.2", "10.0.0.1"},
+                   ""},
+        ResolvCase{"OnlyTheFirstThreeServersCount",
+                   "nameserver 10.0.0.1\nnameserver ::1\nnameserver 10.0.0.3\n"
+                   "nameserver 10.0.0.4\n",
+                   "h",
+                   {"10.0.0.1", "10.0.0.3"},
+                   ""},
+        ResolvCase{"Ipv6OnlyGivesNoIpv4Server", "nameserver fe80::1%eth0\n", "h", {}, ""},
+        ResolvCase{"NoServerMeansThisMachine",
+                   "domain corp.example\n",
+                   "h",
+                   {"127.0.0.1"},
+                   "corp.example"},
+        ResolvCase{"UnparsableAddressIgnored",
+                   "nameserver bogus\nnameserver 10.0.0.9\n",
+                   "h",
+                   {"10.0.0.9"},
+                   ""},
+        ResolvCase{"LastDomainOrSearchWins",
+                   "domain a.example\nsearch b.example c.example\n",
+                   "h",
+                   {"127.0.0.1"},
+                   "b.example"},
+        ResolvCase{"DomainAfterSearchWins",
+                   "search b.example\ndomain a.example\n",
+                   "h",
+                   {"127.0.0.1"},
+                   "a.example"},
+        ResolvCase{"EmptyKeywordLineChangesNothing",
+                   "domain a.example\nsearch   \n",
+                   "h",
+                   {"127.0.0.1"},
+                   "a.example"},
+        ResolvCase{"HostNameAfterFirstDot",
+                   "nameserver 10.0.0.1\n",
+                   "box.lab.example",
+                   {"10.0.0.1"},
+                   "lab.example"},
+        ResolvCase{"HostNameWithoutDotGivesNoDomain", "", "box", {"127.0.0.1"}, ""},
+        ResolvCase{"CommentsAndBlanksAndTabs",
+                   "# nameserver 10.0.0.7\n; domain x.example\n\nnameserver\t10.0.0.8  # c\n"
+                   "domain\ty.example\n",
+                   "h",
+                   {"10.0.0.8"},
+                   "y.example"},
+        ResolvCase{"KeywordMustBeFollowedByBlank",
+                   "nameservers 10.0.0.1\ndomainname x.example\nnameserver 10.0.0.2",
+                   "h",
+                   {"10.0.0.2"},
+                   ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResolvConfParams, ReadsTheGivenFileThroughItsProbe) {
+    char path[] = "/tmp/ostrelle-resolv-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::ofstream(path) << "search corp.example.com\nnameserver 192.0.2.53\n";
+
+    dns::ResolvConfParams params(path);
+    dns::DynamicLibraryLoader libraries;
+    EXPECT_TRUE(dns::IsApiAvailable(libraries, params.libraryName(), params.functionName()));
+    const auto info = params.query();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->domainName, "corp.example.com");
+    EXPECT_EQ(info->dnsServers, std::vector<std::string>{"192.0.2.53"});
+    ::unlink(path);
+}
+
+TEST(DynamicLibraryLoader, AnswersForLoadedMissingAndUnloadedLibraries) {
+    dns::DynamicLibraryLoader libraries;
+    EXPECT_TRUE(dns::IsApiAvailable(libraries, "libc.so.6", "getpid"));
+    EXPECT_FALSE(dns::IsApiAvailable(libraries, "libc.so.6", "NoSuchFunction"));
+    EXPECT_FALSE(dns::IsApiAvailable(libraries, "libostrelle-none.so", "getpid"));
+    // Not loaded by this test binary: loaded for the question and released again.
+    EXPECT_EQ(libraries.loadedLibrary("libresolv.so.2"), nullptr);
+    EXPECT_TRUE(dns::IsApiAvailable(libraries, "libresolv.so.2", "__dn_count_labels"));
+    EXPECT_EQ(libraries.loadedLibrary("libresolv.so.2"), nullptr);
+}
+
+}  // namespace
