@@ -23,15 +23,15 @@ struct EchoResult {
 };
 
 class EchoService {
-public:
+  public:
     virtual ~EchoService() = default;
     // Opens the handle. On failure returns false and puts into why one line that tells the
     // user how to permit ICMP.
     virtual bool open(std::string& why) = 0;
     // Sends one echo request with this TTL carrying data, and waits up to timeout for the
     // answer that belongs to it.
-    virtual EchoResult sendEcho(std::uint32_t destination, std::uint8_t ttl, const std::string& data,
-                                std::chrono::milliseconds timeout) = 0;
+    virtual EchoResult sendEcho(std::uint32_t destination, std::uint8_t ttl,
+                                const std::string& data, std::chrono::milliseconds timeout) = 0;
     virtual void close() = 0;
     // Abandons a pending sendEcho at once (Stop, Exit, closing the window); safe at any time.
     virtual void cancel() = 0;

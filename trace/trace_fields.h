@@ -7,7 +7,7 @@ namespace trace {
 
 // Texts use CR LF as the line break, as the report is defined; the window maps it.
 class TraceFields {
-public:
+  public:
     virtual ~TraceFields() = default;
     virtual std::string hostText() const = 0;  // Combo1
     virtual std::string text1() const = 0;
