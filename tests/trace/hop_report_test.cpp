@@ -1,0 +1,24 @@
+// The route report's lines and their time column.
+#include "hop_report.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HopReport, TimeColumn) {
+    const struct {
+        std::int32_t ms;
+        const char* column;
+    } cases[] = {{-1, "<10 ms"}, {0, "<10 ms"},     {9, "<10 ms"}, {10, "10 ms"},
+                 {27, "27 ms"},  {1200, "1200 ms"}, {1201, "*"},   {2400, "*"}};
+    for (const auto& c : cases) EXPECT_EQ(trace::timeColumn(c.ms), c.column) << c.ms;
+}
+
+TEST(HopReport, Lines) {
+    EXPECT_EQ(trace::hopLine(7, 27, "10.1.2.3"), "Hop #\t7\t27 ms\t10.1.2.3\r\n");
+    EXPECT_EQ(trace::hopLine(255, 3000, "192.0.2.1"), "Hop #\t255\t*\t192.0.2.1\r\n");
+    EXPECT_EQ(trace::timedOutLine(12), "Hop #\t12\t*\tRequest timed out.\r\n");
+    EXPECT_EQ(trace::reportHeader("www.example.org"), "Tracing Route to www.example.org:\r\n\r\n");
+}
+
+}  // namespace

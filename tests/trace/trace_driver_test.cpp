@@ -1,0 +1,368 @@
+// The route trace against a scripted path: rounds of probes in, report, List1 and the end out.
+#include "trace_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "message_recorder.h"
+#include "trace_fakes.h"
+
+namespace {
+
+using test::echoFrom;
+using test::Path;
+using test::router;
+using test::silent;
+using test::unreachable;
+using trace::TraceEnd;
+
+const std::string kHeader = "Tracing Route to example.test:\r\n\r\n";
+const std::string kComplete = "\r\nTrace Route Complete";
+
+class TraceDriverTest : public ::testing::Test {
+  public:  // the case tables arrange the fixture
+    test::Log log;
+    test::FakeFields fields;
+    test::FakeSockets sockets{log};
+    test::FakeResolver resolver{log};
+    test::ScriptedEcho echo{log};
+    test::MessageRecorder messages;
+    trace::TraceDriver driver{fields, {sockets, resolver, echo, messages}};
+
+    std::vector<std::string> ttls(int from, int to) {
+        std::vector<std::string> out;
+        for (int t = from; t <= to; ++t) out.push_back(std::to_string(t));
+        return out;
+    }
+};
+
+struct Scenario {
+    const char* name;
+    Path path;
+    std::vector<std::string> list1;
+    std::string report;  // after the header
+    TraceEnd end;
+};
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
+
+class TraceScenario : public TraceDriverTest, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(TraceScenario, ReportAndEnd) {
+    const Scenario& s = GetParam();
+    echo.path = s.path;
+
+    EXPECT_EQ(driver.TraceRT(), s.end);
+
+    EXPECT_EQ(fields.list1, s.list1);
+    EXPECT_EQ(fields.t4, kHeader + s.report);
+    EXPECT_EQ(fields.t1, "192.0.2.9");
+    EXPECT_TRUE(messages.messages.empty());
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "echo close");
+    EXPECT_EQ(log.back(), "sockets release");
+    // Every attempt probed the TTL that List1 shows for it.
+    ASSERT_EQ(echo.sent.size(), s.list1.size());
+    for (std::size_t i = 0; i < echo.sent.size(); ++i)
+        EXPECT_EQ(std::to_string(echo.sent[i].ttl), s.list1[i]) << "attempt " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trace, TraceScenario,
+    ::testing::Values(Scenario{"TargetAtHopOne",
+                               {{1, {echoFrom("192.0.2.9", 0)}}},
+                               {"1"},
+                               "Hop #\t1\t<10 ms\t192.0.2.9\r\n" + kComplete,
+                               TraceEnd::Completed},
+                      Scenario{"SilentTwiceThenAnswered",
+                               {{1, {router("10.0.0.1", 1)}},
+                                {2, {router("10.0.0.2", 12)}},
+                                {3, {silent(), silent(), router("10.0.0.3", 27)}},
+                                {4, {echoFrom("192.0.2.9", 30)}}},
+                               {"1", "2", "3", "3", "3", "4"},
+                               "Hop #\t1\t<10 ms\t10.0.0.1\r\n"
+                               "Hop #\t2\t12 ms\t10.0.0.2\r\n"
+                               "Hop #\t3\t27 ms\t10.0.0.3\r\n"
+                               "Hop #\t4\t30 ms\t192.0.2.9\r\n" +
+                                   kComplete,
+                               TraceEnd::Completed},
+                      Scenario{"SilentBoundReached",
+                               {{1, {router("10.0.0.1", 1)}},
+                                {2, {silent(), silent(), silent(), router("10.0.0.2")}},
+                                {3, {echoFrom("192.0.2.9", 40)}}},
+                               {"1", "2", "2", "2", "3"},
+                               "Hop #\t1\t<10 ms\t10.0.0.1\r\n"
+                               "Hop #\t2\t*\tRequest timed out.\r\n"
+                               "Hop #\t3\t40 ms\t192.0.2.9\r\n" +
+                                   kComplete,
+                               TraceEnd::Completed},
+                      Scenario{
+                          "SlowReplyStillCounts",
+                          {{1, {router("10.0.0.1", 1500)}}, {2, {echoFrom("192.0.2.9", 1200)}}},
+                          {"1", "2"},
+                          "Hop #\t1\t*\t10.0.0.1\r\n"
+                          "Hop #\t2\t1200 ms\t192.0.2.9\r\n" +
+                              kComplete,
+                          TraceEnd::Completed},
+                      Scenario{"RouterSaysUnreachable",
+                               {{1, {router("10.0.0.1", 1)}},
+                                {2, {unreachable("10.0.0.2", 15)}},
+                                {3, {echoFrom("192.0.2.9")}}},
+                               {"1", "2"},
+                               "Hop #\t1\t<10 ms\t10.0.0.1\r\n"
+                               "Hop #\t2\t15 ms\t10.0.0.2\r\n"
+                               "\r\nDestination unreachable.",
+                               TraceEnd::Unreachable},
+                      Scenario{"TargetItselfUnreachableCompletes",
+                               {{1, {router("10.0.0.1", 1)}}, {2, {unreachable("192.0.2.9", 15)}}},
+                               {"1", "2"},
+                               "Hop #\t1\t<10 ms\t10.0.0.1\r\n"
+                               "Hop #\t2\t15 ms\t192.0.2.9\r\n" +
+                                   kComplete,
+                               TraceEnd::Completed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TraceDriverTest, TwoHundredFiftyFiveHopsWithoutTheTarget) {
+    std::string lines;
+    for (int ttl = 1; ttl <= 255; ++ttl) {
+        const std::string from = "10.0." + std::to_string(ttl / 100) + "." + std::to_string(ttl);
+        echo.path[ttl] = {router(from, 20)};
+        lines += "Hop #\t" + std::to_string(ttl) + "\t20 ms\t" + from + "\r\n";
+    }
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::TtlExhausted);
+    EXPECT_EQ(fields.list1, ttls(1, 255));
+    EXPECT_EQ(fields.t4, kHeader + lines);
+    EXPECT_EQ(log.back(), "sockets release");
+}
+
+TEST_F(TraceDriverTest, EveryTtlSilentEndsAfterTtl255) {
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::TtlExhausted);
+    EXPECT_EQ(fields.list1.size(), 3u * 255);
+    EXPECT_EQ(fields.list1.back(), "255");
+    EXPECT_TRUE(fields.t4.ends_with("Hop #\t255\t*\tRequest timed out.\r\n"));
+}
+
+// Failures before the first probe: one box each, and the sockets released once started.
+struct StartFailure {
+    const char* name;
+    std::function<void(TraceDriverTest&)> arrange;
+    std::string message;
+    test::Log log;
+    TraceEnd end;
+};
+void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
+
+class TraceStartFailure : public TraceDriverTest,
+                          public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(TraceStartFailure, ShowsItsBoxAndProbesNothing) {
+    const StartFailure& f = GetParam();
+    fields.t1 = "old address";
+    fields.t2 = "7";
+    fields.t4 = "old report";
+    fields.list1 = {"9"};
+    f.arrange(*this);
+
+    EXPECT_EQ(driver.TraceRT(), f.end);
+
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, f.message);
+    EXPECT_EQ(messages.messages[0].title, "Tarvic TraceRT Demo");
+    EXPECT_EQ(messages.messages[0].icon, core::MessageIcon::None);
+    EXPECT_EQ(log, f.log);
+    EXPECT_TRUE(echo.sent.empty());
+    EXPECT_EQ(fields.t1, "");
+    EXPECT_EQ(fields.t2, "1");
+    EXPECT_EQ(fields.t4, "");
+    EXPECT_TRUE(fields.list1.empty());
+    EXPECT_FALSE(driver.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trace, TraceStartFailure,
+    ::testing::Values(
+        StartFailure{"SocketsDoNotStart",
+                     [](TraceDriverTest& t) { t.sockets.startOk = false; },
+                     "Unable to initialize the Windows Sockets",
+                     {"sockets start"},
+                     TraceEnd::SocketsFailed},
+        StartFailure{"HostDoesNotResolve",
+                     [](TraceDriverTest& t) { t.fields.host = "nowhere.invalid"; },
+                     "Unable to resolve the host name",
+                     {"sockets start", "resolve 'nowhere.invalid'", "sockets release"},
+                     TraceEnd::Unresolved},
+        StartFailure{"HandleDoesNotOpen",
+                     [](TraceDriverTest& t) { t.echo.openOk = false; },
+                     "Unable to Open an Icmp File Handle\r\n\r\nPing sockets are not permitted.",
+                     {"sockets start", "resolve 'example.test'", "echo open", "sockets release"},
+                     TraceEnd::HandleFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TraceDriverTest, HostTextGoesToTheLookupAndHeaderAsTyped) {
+    fields.host = " example.test ";
+    resolver.hosts = {{" example.test ", "192.0.2.9"}};
+    echo.path = {{1, {echoFrom("192.0.2.9")}}};
+
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::Completed);
+    EXPECT_EQ(log[1], "resolve ' example.test '");
+    EXPECT_TRUE(fields.t4.starts_with("Tracing Route to  example.test :\r\n\r\n"));
+    EXPECT_EQ(echo.sent[0].destination, *core::parseDotted("192.0.2.9"));
+    EXPECT_EQ(echo.sent[0].timeout, std::chrono::milliseconds(2400));
+}
+
+TEST_F(TraceDriverTest, PacketDataIsTheLetterATimesTheNormalisedSize) {
+    const struct {
+        std::string typed, shown;
+        std::size_t bytes;
+    } cases[] = {{"32", "32", 32}, {"100.7", "100.7", 101}, {"500", "128", 128}, {"abc", "32", 32}};
+    for (const auto& c : cases) {
+        fields.t3 = c.typed;
+        echo.sent.clear();
+        echo.path = {{1, {router("10.0.0.1")}}, {2, {echoFrom("192.0.2.9")}}};
+        driver.TraceRT();
+        EXPECT_EQ(fields.t3, c.shown) << c.typed;
+        ASSERT_EQ(echo.sent.size(), 2u);
+        for (const auto& probe : echo.sent) EXPECT_EQ(probe.data, std::string(c.bytes, 'a'));
+    }
+}
+
+TEST_F(TraceDriverTest, CompletionTestReadsText1AfterEveryAttempt) {
+    echo.path = {{1, {router("10.0.0.1")}}, {2, {router("10.0.0.2")}}, {3, {router("10.0.0.3")}}};
+    // The user types the second router's address into Text1 while the trace runs.
+    fields.onYield = [&] {
+        if (fields.list1.size() == 2) fields.t1 = "10.0.0.2";
+    };
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::Completed);
+    EXPECT_EQ(fields.list1, ttls(1, 2));
+    EXPECT_TRUE(fields.t4.ends_with("10.0.0.2\r\n" + kComplete));
+}
+
+TEST_F(TraceDriverTest, UserTextInTheReportStaysInFrontOfNewLines) {
+    echo.path = {{1, {router("10.0.0.1")}}, {2, {echoFrom("192.0.2.9")}}};
+    fields.onYield = [&] {
+        if (fields.list1.size() == 1) fields.t4 += "typed by the user";
+    };
+    driver.TraceRT();
+    EXPECT_EQ(fields.t4, kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\ntyped by the user" +
+                             "Hop #\t2\t<10 ms\t192.0.2.9\r\n" + kComplete);
+}
+
+TEST_F(TraceDriverTest, SecondTraceStartsFromNothing) {
+    echo.path = {{1, {echoFrom("192.0.2.9")}}};
+    ASSERT_EQ(driver.TraceRT(), TraceEnd::Completed);
+    fields.t2 = "changed";
+
+    // Had the first trace's last reply or silence count survived, hop 1 would complete at once.
+    echo.path = {{1, {silent(), silent(), silent()}}, {2, {echoFrom("192.0.2.9", 11)}}};
+    log.clear();
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::Completed);
+    EXPECT_EQ(fields.list1, (std::vector<std::string>{"1", "1", "1", "2"}));
+    EXPECT_EQ(fields.t4, kHeader + "Hop #\t1\t*\tRequest timed out.\r\n" +
+                             "Hop #\t2\t11 ms\t192.0.2.9\r\n" + kComplete);
+    EXPECT_EQ(fields.t2, "1");
+    EXPECT_EQ(log, (test::Log{"sockets start", "resolve 'example.test'", "echo open", "echo close",
+                              "sockets release"}));
+}
+
+TEST_F(TraceDriverTest, ReleaseFailureAtTheEndShowsTheWarning) {
+    sockets.releaseOk = false;
+    echo.path = {{1, {echoFrom("192.0.2.9")}}};
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::Completed);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Windows Sockets error occurred during Cleanup.");
+    EXPECT_EQ(messages.messages[0].icon, core::MessageIcon::Warning);
+}
+
+// Stop from the places where the window's event loop runs during a trace. After it the driver
+// may only close the echo service and release the sockets.
+struct StopCase {
+    const char* name;
+    std::function<void(TraceDriverTest&, std::function<void()> stop)> arrange;
+    std::vector<std::string> list1;
+    std::string report;
+    test::Log log;
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class TraceStop : public TraceDriverTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(TraceStop, EndsAtOnceAndOnlyCleansUp) {
+    const StopCase& c = GetParam();
+    echo.path = {
+        {1, {router("10.0.0.1")}}, {2, {router("10.0.0.2")}}, {3, {echoFrom("192.0.2.9")}}};
+    c.arrange(*this, [this] {
+        EXPECT_TRUE(driver.running());
+        driver.stop();
+        fields.frozen = true;
+    });
+
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::Stopped);
+
+    EXPECT_FALSE(driver.running());
+    EXPECT_EQ(fields.touchedWhileFrozen, 0);
+    EXPECT_EQ(fields.list1, c.list1);
+    EXPECT_EQ(fields.t4, c.report);
+    EXPECT_EQ(log, c.log);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+const test::Log kStoppedWhileProbing{"sockets start", "resolve 'example.test'",
+                                     "echo open",     "echo cancel",
+                                     "echo close",    "sockets release"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Trace, TraceStop,
+    ::testing::Values(StopCase{"InsideSendEcho",
+                               [](TraceDriverTest& t, auto stop) {
+                                   t.echo.duringSend = [stop](int ttl) {
+                                       if (ttl == 2) stop();
+                                   };
+                               },
+                               {"1", "2"},
+                               kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\n",
+                               kStoppedWhileProbing},
+                      StopCase{"InsideSendEchoAsItsAnswerArrives",
+                               [](TraceDriverTest& t, auto stop) {
+                                   t.echo.ignoresCancel = true;
+                                   t.echo.duringSend = [stop](int ttl) {
+                                       if (ttl == 2) stop();
+                                   };
+                               },
+                               {"1", "2"},
+                               kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\n",
+                               kStoppedWhileProbing},
+                      StopCase{
+                          "InsideYield",
+                          [](TraceDriverTest& t, auto stop) {
+                              t.fields.onYield = [&t, stop] {
+                                  if (t.fields.list1.size() == 2) stop();
+                              };
+                          },
+                          {"1", "2"},
+                          kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\nHop #\t2\t<10 ms\t10.0.0.2\r\n",
+                          kStoppedWhileProbing},
+                      StopCase{"WhileTheHelperStarts",
+                               [](TraceDriverTest& t, auto stop) { t.echo.duringOpen = stop; },
+                               {},
+                               "",
+                               {"sockets start", "resolve 'example.test'", "echo open",
+                                "echo cancel", "echo close", "sockets release"}},
+                      StopCase{"WhileTheHelperFailsToStart",
+                               [](TraceDriverTest& t, auto stop) {
+                                   t.echo.openOk = false;
+                                   t.echo.duringOpen = stop;
+                               },
+                               {},
+                               "",
+                               {"sockets start", "resolve 'example.test'", "echo open",
+                                "echo cancel", "sockets release"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TraceDriverTest, StopWhenIdleDoesNotAffectTheNextTrace) {
+    driver.stop();
+    echo.path = {{1, {echoFrom("192.0.2.9")}}};
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::Completed);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "echo cancel"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// The route report's texts: header, hop lines and their time column, and the closing lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace trace {
+
+// "<10 ms" below 10, "*" above 1200, else the digits and " ms".
+std::string timeColumn(std::int32_t roundTripTime);
+// "Hop #", TAB, TTL, TAB, time column, TAB, address, CR LF.
+std::string hopLine(int ttl, std::int32_t roundTripTime, const std::string& address);
+// The line of a TTL that stayed silent through every attempt.
+std::string timedOutLine(int ttl);
+// "Tracing Route to <host as typed>:" and an empty line.
+std::string reportHeader(const std::string& hostText);
+
+inline constexpr const char* kCompletionLine = "\r\nTrace Route Complete";
+inline constexpr const char* kUnreachableLine = "\r\nDestination unreachable.";
+
+}  // namespace trace

@@ -1,0 +1,31 @@
+// Module1's routines over the core socket, resolver and message interfaces.
+#include "module1.h"
+
+#include "host_resolver.h"
+#include "message_sink.h"
+#include "socket_library.h"
+
+namespace trace::Module1 {
+
+bool StartSockets(core::SocketLibrary& sockets) { return sockets.start(); }
+
+void StopSockets(core::SocketLibrary& sockets, core::MessageSink& messages) {
+    // No title of its own: the box carries the program's.
+    if (!sockets.release())
+        messages.show("Windows Sockets error occurred during Cleanup.", "",
+                      core::MessageIcon::Warning);
+}
+
+std::string ResolveHostText(core::HostResolver& resolver, const std::string& hostText) {
+    const auto address = resolver.firstIPv4(hostText);
+    return address ? AddressToText(*address) : std::string();
+}
+
+std::string AddressToText(std::uint32_t address) {
+    const std::string dotted = core::dottedText(address);
+    return AnsiPointerToText(dotted.c_str());
+}
+
+std::string AnsiPointerToText(const char* text) { return text ? std::string(text) : std::string(); }
+
+}  // namespace trace::Module1

@@ -1,0 +1,131 @@
+// TraceRT: resets the fields, opens the echo service and probes TTL 1..255 until the target
+// answers.
+#include "trace_driver.h"
+
+#include "hop_report.h"
+#include "host_resolver.h"
+#include "message_sink.h"
+#include "module1.h"
+#include "packet_size.h"
+
+namespace trace {
+
+namespace {
+
+// What inet_addr gives for a text that is no dotted address.
+constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
+
+}  // namespace
+
+TraceDriver::TraceDriver(TraceFields& fields, TraceServices services)
+    : fields_(fields), services_(services) {}
+
+TraceEnd TraceDriver::TraceRT() {
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(running_);
+    stopRequested_ = false;
+    return run();
+}
+
+void TraceDriver::stop() {
+    if (!running_) return;
+    stopRequested_ = true;
+    services_.echo.cancel();
+}
+
+TraceEnd TraceDriver::run() {
+    fields_.setText1("");
+    fields_.setText2("1");
+    fields_.setText4("");
+    fields_.clearList1();
+
+    const std::string typedSize = fields_.text3();
+    const PacketSize packet = normalisePacketSize(typedSize);
+    if (packet.text != typedSize) fields_.setText3(packet.text);
+
+    if (!Module1::StartSockets(services_.sockets)) {
+        tell("Unable to initialize the Windows Sockets");
+        return TraceEnd::SocketsFailed;
+    }
+
+    const std::string target = Module1::ResolveHostText(services_.resolver, fields_.hostText());
+    if (target.empty()) {
+        tell("Unable to resolve the host name");
+        Module1::StopSockets(services_.sockets, services_.messages);
+        return TraceEnd::Unresolved;
+    }
+    const std::uint32_t destination = core::parseDotted(target).value_or(kNoAddress);
+
+    std::string why;
+    if (!services_.echo.open(why)) {
+        // Stop pressed while the helper was starting is no failure to report.
+        if (!stopRequested_)
+            tell("Unable to Open an Icmp File Handle" + (why.empty() ? "" : "\r\n\r\n" + why));
+        Module1::StopSockets(services_.sockets, services_.messages);
+        return stopRequested_ ? TraceEnd::Stopped : TraceEnd::HandleFailed;
+    }
+
+    TraceEnd end = TraceEnd::Stopped;
+    if (!stopRequested_) {
+        fields_.setText1(target);
+        fields_.setText4(reportHeader(fields_.hostText()));
+        end = probeRoute(destination, packet.size);
+    }
+    services_.echo.close();
+    Module1::StopSockets(services_.sockets, services_.messages);
+    return end;
+}
+
+TraceEnd TraceDriver::probeRoute(std::uint32_t destination, int packetSize) {
+    std::string lastReply;
+    EchoResult reply;
+    for (int ttl = 1; ttl <= kMaxTtl; ++ttl) {
+        for (int silent = 0;;) {
+            fields_.addList1(std::to_string(ttl));
+            const std::int16_t missed = SendProbe(destination, packetSize,
+                                                  static_cast<std::uint8_t>(ttl), lastReply, reply);
+            if (stopped(reply)) return TraceEnd::Stopped;
+            if (missed && ++silent == kSilentAttempts) fields_.appendText4(timedOutLine(ttl));
+
+            fields_.yield();
+            if (stopRequested_) return TraceEnd::Stopped;
+
+            // Text1 is read afresh: the user may have typed into it meanwhile.
+            if (lastReply == fields_.text1()) {
+                fields_.appendText4(kCompletionLine);
+                return TraceEnd::Completed;
+            }
+            if (!missed && reply.reply.kind == AnswerKind::Unreachable) {
+                fields_.appendText4(kUnreachableLine);
+                return TraceEnd::Unreachable;
+            }
+            if (!missed || silent == kSilentAttempts) break;
+        }
+    }
+    return TraceEnd::TtlExhausted;
+}
+
+std::int16_t TraceDriver::SendProbe(std::uint32_t destination, int packetSize, std::uint8_t ttl,
+                                    std::string& lastReply, EchoResult& reply) {
+    const std::string data(static_cast<std::size_t>(packetSize), 'a');
+    reply = services_.echo.sendEcho(destination, ttl, data, kProbeTimeout);
+    // An answer that arrives as Stop is pressed belongs to a trace that has ended.
+    if (stopped(reply) || reply.replies != 1) return 1;
+    lastReply = Module1::AddressToText(reply.reply.address);
+    ReportHop(ttl, reply.reply.roundTripTime, lastReply);
+    return 0;
+}
+
+void TraceDriver::ReportHop(std::uint8_t ttl, std::int32_t roundTripTime,
+                            const std::string& address) {
+    fields_.appendText4(hopLine(ttl, roundTripTime, address));
+}
+
+void TraceDriver::tell(const std::string& text) {
+    services_.messages.show(text, kTraceCaption, core::MessageIcon::None);
+}
+
+}  // namespace trace

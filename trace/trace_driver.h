@@ -1,0 +1,70 @@
+// The route trace: TraceRT with its probe and report steps, and how a trace ends.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "echo_service.h"
+#include "trace_fields.h"
+
+namespace core {
+class HostResolver;
+class MessageSink;
+class SocketLibrary;
+}  // namespace core
+
+namespace trace {
+
+// Why a trace ended.
+enum class TraceEnd {
+    Completed,      // the last answer came from the address in Text1
+    SocketsFailed,  // the socket library did not start
+    Unresolved,     // the host did not resolve
+    HandleFailed,   // the echo service did not open
+    Unreachable,    // a node answered that the destination is unreachable
+    TtlExhausted,   // TTL 255 was probed without reaching the target
+    Stopped,        // stop() was called
+};
+
+struct TraceServices {
+    core::SocketLibrary& sockets;
+    core::HostResolver& resolver;
+    EchoService& echo;
+    core::MessageSink& messages;
+};
+
+inline constexpr const char* kTraceCaption = "Tarvic TraceRT Demo";
+inline constexpr std::chrono::milliseconds kProbeTimeout{2400};
+// A TTL that stays silent this many times is reported as timed out and passed over.
+inline constexpr int kSilentAttempts = 3;
+inline constexpr int kMaxTtl = 255;
+
+class TraceDriver {
+  public:
+    TraceDriver(TraceFields& fields, TraceServices services);
+
+    // One whole trace; reports its failures by message box.
+    TraceEnd TraceRT();
+    // Ends a running trace at once, also from inside fields.yield() or a pending probe: the
+    // probe is abandoned, the echo service closed and the sockets released. No effect when idle.
+    void stop();
+    bool running() const { return running_; }
+
+  private:
+    TraceEnd run();
+    TraceEnd probeRoute(std::uint32_t destination, int packetSize);
+    // 0 when exactly one reply came back and the hop has been reported, 1 otherwise.
+    std::int16_t SendProbe(std::uint32_t destination, int packetSize, std::uint8_t ttl,
+                           std::string& lastReply, EchoResult& reply);
+    void ReportHop(std::uint8_t ttl, std::int32_t roundTripTime, const std::string& address);
+    void tell(const std::string& text);
+    bool stopped(const EchoResult& reply) const { return stopRequested_ || reply.cancelled; }
+
+    TraceFields& fields_;
+    TraceServices services_;
+    bool running_ = false;
+    bool stopRequested_ = false;
+};
+
+}  // namespace trace
