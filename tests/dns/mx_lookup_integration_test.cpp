@@ -1,0 +1,158 @@
+// The whole lookup against a real DNS server on loopback, compared with what dig reports.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "dns_server.h"
+#include "mx_errors.h"
+#include "mx_query_context.h"
+#include "poll_waiter.h"
+
+namespace {
+
+using test::DigMx;
+
+std::vector<std::string> zoneRecords() {
+    std::vector<std::string> r{
+        "--mx-host=three.test,mx1.three.test,10",
+        "--mx-host=three.test,mx2.three.test,20",
+        "--mx-host=three.test,mx3.three.test,10",
+        // Hosted elsewhere: exchangers in another domain, written in full.
+        "--mx-host=hosted.test,mx.provider.example,5",
+        "--mx-host=hosted.test,mx2.provider.example,10",
+        "--host-record=target.test,192.0.2.10",
+        "--mx-host=target.test,mail.target.test,1",
+        "--cname=alias.test,target.test",
+        // Exists, but has no MX of its own: the lookup goes up to three.test.
+        "--host-record=www.three.test,192.0.2.20",
+    };
+    // Forty exchangers do not fit a 512-byte datagram.
+    for (int i = 1; i <= 40; ++i)
+        r.push_back("--mx-host=big.test,exchanger-number-" + std::to_string(i) + ".mail.big.test," +
+                    std::to_string(100 + i % 7));
+    return r;
+}
+
+class MxLookupIntegration : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (test::dnsmasqPath().empty() || test::digPath().empty()) return;
+        server_ = new test::DnsServer;
+        if (!server_->start(zoneRecords())) {
+            delete server_;
+            server_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (test::dnsmasqPath().empty()) GTEST_SKIP() << "dnsmasq is not installed (dnsmasq-base)";
+        if (test::digPath().empty()) GTEST_SKIP() << "dig is not installed (bind9-dnsutils)";
+        ASSERT_NE(server_, nullptr) << "dnsmasq did not start on a loopback port";
+        char path[] = "/tmp/ostrelle-resolv-XXXXXX";
+        const int fd = ::mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        resolvConf_ = path;
+        std::ofstream(resolvConf_) << "nameserver 127.0.0.1\nsearch three.test\n";
+        dns::SystemLookupOptions options;
+        options.resolvConfPath = resolvConf_;
+        options.query.port = static_cast<std::uint16_t>(server_->port());
+        options.query.wait = std::chrono::seconds(3);
+        context_ = dns::makeSystemMxQueryContext(options);
+    }
+    void TearDown() override {
+        if (!resolvConf_.empty()) ::unlink(resolvConf_.c_str());
+    }
+
+    // What the window would list: our records, in their ranked order.
+    std::vector<DigMx> lookUp(const std::string& domain) {
+        context_->QueryMx(domain, waiter_);
+        std::vector<DigMx> found;
+        for (int i = 0; i < context_->state().MxRecordCount; ++i)
+            found.push_back(
+                {context_->state().MxRecords[i].Preference, context_->state().MxRecords[i].Server});
+        return found;
+    }
+
+    // dig's records ranked the way the lookup ranks them: by preference, ties in answer order.
+    static std::vector<DigMx> ranked(std::vector<DigMx> records) {
+        std::stable_sort(records.begin(), records.end(), [](const DigMx& a, const DigMx& b) {
+            return a.preference < b.preference;
+        });
+        return records;
+    }
+
+    static test::DnsServer* server_;
+    std::string resolvConf_;
+    std::unique_ptr<dns::MxQueryContext> context_;
+    core::PollWaiter waiter_;
+};
+
+test::DnsServer* MxLookupIntegration::server_ = nullptr;
+
+TEST_F(MxLookupIntegration, EveryRecordSetMatchesDig) {
+    for (const std::string domain : {"three.test", "hosted.test", "alias.test", "big.test"}) {
+        SCOPED_TRACE(domain);
+        const auto dig = test::digMx(server_->port(), domain);
+        ASSERT_FALSE(dig.empty());
+        EXPECT_EQ(lookUp(domain), ranked(dig));
+        EXPECT_EQ(context_->state().QueryDomain, domain);
+        EXPECT_EQ(context_->state().BestMxServer, ranked(dig).front().host);
+    }
+    EXPECT_EQ(context_->state().MxRecordCount, 40);
+}
+
+TEST_F(MxLookupIntegration, LargeAnswerReallyComesTruncatedOverUdp) {
+    const std::string flags =
+        test::commandOutput(test::digPath() + " +noedns +ignore +tries=1 +time=3 @127.0.0.1 -p " +
+                            std::to_string(server_->port()) + " MX big.test | grep flags:");
+    EXPECT_NE(flags.find(" tc"), std::string::npos) << flags;
+}
+
+TEST_F(MxLookupIntegration, SubdomainWithoutMxGoesUpToTheParent) {
+    EXPECT_TRUE(test::digMx(server_->port(), "www.three.test").empty());
+    EXPECT_EQ(lookUp("www.three.test"), ranked(test::digMx(server_->port(), "three.test")));
+    EXPECT_EQ(context_->state().QueryDomain, "three.test");
+}
+
+TEST_F(MxLookupIntegration, MissingNameListsNothing) {
+    EXPECT_TRUE(test::digMx(server_->port(), "nothere.test").empty());
+    EXPECT_TRUE(lookUp("nothere.test").empty());
+    EXPECT_EQ(context_->state().MxRecords, std::vector<dns::MxRecord>{{}});
+    EXPECT_EQ(context_->state().QueryDomain, "nothere.test");
+}
+
+TEST_F(MxLookupIntegration, ConfigurationComesFromTheGivenFile) {
+    lookUp("");
+    const dns::modMXQuery& s = context_->state();
+    EXPECT_EQ(s.DnsServers, std::vector<std::string>{"127.0.0.1"});
+    EXPECT_EQ(s.LocalDomain, "three.test");
+    EXPECT_EQ(s.RootDomain, "three.test");
+    EXPECT_EQ(s.QueryDomain, "three.test");
+    EXPECT_EQ(s.MxRecordCount, 3);
+}
+
+TEST_F(MxLookupIntegration, StoppedServerIsAReceiveProblem) {
+    test::DnsServer gone;
+    ASSERT_TRUE(gone.start({}));
+    dns::SystemLookupOptions options;
+    options.resolvConfPath = resolvConf_;
+    options.query.port = static_cast<std::uint16_t>(gone.port());
+    options.query.wait = std::chrono::milliseconds(300);
+    gone.stop();
+    auto context = dns::makeSystemMxQueryContext(options);
+    try {
+        context->QueryMx("three.test", waiter_);
+        FAIL();
+    } catch (const dns::MxQueryError& e) {
+        EXPECT_EQ(e.description(), "Problem receiving MX query");
+    }
+}
+
+}  // namespace
