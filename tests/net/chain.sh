@@ -2,7 +2,7 @@
 # Builds and removes a chain of network namespaces: client - r1 .. rN - target.
 #
 #   chain.sh up PREFIX [--routers N] [--silent K] [--unreachable K] [--delay MS]
-#                      [--responder PATH] [--quiet-target] [--out FILE]
+#                      [--duplicate K] [--responder PATH] [--quiet-target] [--out FILE]
 #   chain.sh down PREFIX
 #
 # Namespaces are PREFIXc, PREFIXr1..PREFIXrN and PREFIXt. Link i (0..N) joins hop i to hop i+1
@@ -13,6 +13,7 @@
 #   --routers N      routers between client and target (default 4, at least 1)
 #   --silent K       router K sends no ICMP time exceeded
 #   --unreachable K  router K has an unreachable route to the target (answers type 3)
+#   --duplicate K    router K sends each of its ICMP errors twice, as networks sometimes do
 #   --delay MS       everything the target sends is late by MS milliseconds (netem; where the
 #                    kernel has no netem, the echo responder given by --responder answers late
 #                    in place of the target's kernel)
@@ -77,6 +78,18 @@ NFT
     fi
 }
 
+duplicate_errors() {
+    local ns=$1 neighbour=$2
+    in_ns "$ns" nft -f - <<NFT
+table ip chain_dup {
+    chain output {
+        type filter hook output priority 0; policy accept;
+        icmp type { time-exceeded, destination-unreachable } dup to $neighbour device "west"
+    }
+}
+NFT
+}
+
 delay_target() {
     local ns=$1 ms=$2
     if tc -n "$ns" qdisc add dev west root netem delay "${ms}ms" 2>/dev/null; then
@@ -104,13 +117,14 @@ delay_target() {
 }
 
 up() {
-    local routers=4 silent=0 unreachable=0 delay=0 quiet=0 out=""
+    local routers=4 silent=0 unreachable=0 duplicate=0 delay=0 quiet=0 out=""
     responder=""
     while [[ $# -gt 0 ]]; do
         case $1 in
             --routers) routers=$2; shift 2 ;;
             --silent) silent=$2; shift 2 ;;
             --unreachable) unreachable=$2; shift 2 ;;
+            --duplicate) duplicate=$2; shift 2 ;;
             --delay) delay=$2; shift 2 ;;
             --responder) responder=$2; shift 2 ;;
             --quiet-target) quiet=1; shift ;;
@@ -123,7 +137,10 @@ up() {
         echo "chain.sh: a chain named $prefix exists already" >&2
         exit 1
     fi
-    trap 'down; exit 1' ERR
+    # Whatever way up fails, also inside a function or by a signal, it leaves nothing behind.
+    built=0
+    trap '[[ $built == 1 ]] || down' EXIT
+    trap 'exit 1' INT TERM
     mkdir -p "$(state_dir)"
 
     local names=("${prefix}c") k i j
@@ -163,9 +180,12 @@ up() {
     if ((unreachable >= 1 && unreachable <= routers)); then
         ip -n "${prefix}r$unreachable" route replace unreachable "$target/32"
     fi
+    if ((duplicate >= 1 && duplicate <= routers)); then
+        duplicate_errors "${prefix}r$duplicate" "10.0.$((duplicate - 1)).1"
+    fi
     if ((quiet)); then in_ns "${prefix}t" sysctl -qw net.ipv4.icmp_echo_ignore_all=1; fi
     if ((delay > 0)); then delay_target "${prefix}t" "$delay"; fi
-    trap - ERR
+    built=1
 
     if [[ -n $out ]]; then
         addresses "$routers" >"$out"

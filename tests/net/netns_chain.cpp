@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,6 +25,25 @@ std::string newPrefix() {
     return "ost" + std::to_string(processId()) + "n" + std::to_string(++count);
 }
 
+// A crash or a CTest time-out skips the destructor; the chain's name still tells whose it was.
+void removeStaleChains() {
+    std::string list;
+    if (runCommand({"ip", "netns", "list"}, &list) != 0) return;
+    static const std::regex ours("^(ost([0-9]+)n[0-9]+)(c|t|r[0-9]+)$");
+    std::set<std::string> stale;
+    std::istringstream lines(list);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string name = line.substr(0, line.find(' '));
+        std::smatch match;
+        if (std::regex_match(name, match, ours) &&
+            !std::filesystem::exists("/proc/" + match[2].str())) {
+            stale.insert(match[1].str());
+        }
+    }
+    for (const auto& prefix : stale) runCommand(chainCommand("down", prefix));
+}
+
 }  // namespace
 
 std::string NetnsChain::unavailableReason() {
@@ -32,6 +54,7 @@ std::string NetnsChain::unavailableReason() {
 
 NetnsChain::NetnsChain(const ChainOptions& options)
     : prefix_(newPrefix()), client_(prefix_ + "c"), target_(prefix_ + "t") {
+    removeStaleChains();
     const std::string file = "/tmp/" + prefix_ + ".addresses";
     auto argv = chainCommand("up", prefix_);
     const auto add = [&argv](const std::string& option, const std::string& value) {
@@ -42,6 +65,7 @@ NetnsChain::NetnsChain(const ChainOptions& options)
     add("--out", file);
     if (options.silentRouter) add("--silent", std::to_string(options.silentRouter));
     if (options.unreachableAt) add("--unreachable", std::to_string(options.unreachableAt));
+    if (options.duplicateErrorsAt) add("--duplicate", std::to_string(options.duplicateErrorsAt));
     if (options.quietTarget) add("--quiet-target", "");
     if (options.targetDelay.count() > 0) {
         add("--delay", std::to_string(options.targetDelay.count()));

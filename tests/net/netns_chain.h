@@ -10,8 +10,9 @@ namespace testnet {
 
 struct ChainOptions {
     int routers = 4;
-    int silentRouter = 0;   // 1..routers: that router sends no ICMP time exceeded
-    int unreachableAt = 0;  // 1..routers: that router answers "unreachable" for the target
+    int silentRouter = 0;       // 1..routers: that router sends no ICMP time exceeded
+    int unreachableAt = 0;      // 1..routers: that router answers "unreachable" for the target
+    int duplicateErrorsAt = 0;  // 1..routers: that router sends each ICMP error twice
     std::chrono::milliseconds targetDelay{0};  // everything the target sends is this late
     bool quietTarget = false;                  // the target ignores echo requests
 };
@@ -22,6 +23,7 @@ class NetnsChain {
     static std::string unavailableReason();
 
     // Builds the chain; throws std::runtime_error with chain.sh's message when that fails.
+    // First removes chains left by test processes that died before their destructor ran.
     explicit NetnsChain(const ChainOptions& options = {});
     NetnsChain(const NetnsChain&) = delete;
     NetnsChain& operator=(const NetnsChain&) = delete;

@@ -173,6 +173,16 @@ TEST_P(ProbeInChain, UnreachableRouteAnswersWithTypeThree) {
     }
 }
 
+TEST_P(ProbeInChain, DuplicatedAnswerDoesNotSpoilTheNextProbe) {
+    const auto chain = makeChain({.duplicateErrorsAt = 2});
+    const auto helper = startHelper(*chain);
+    for (int round = 1; round <= 3; ++round) {
+        const Reply reply = helper->probe(2, chain->targetAddress(), 32, 2000);
+        EXPECT_TRUE(reply.answered && reply.from == chain->routerAddresses()[1] && reply.type == 11)
+            << "round " << round;
+    }
+}
+
 TEST_P(ProbeInChain, LateReplyIsNotCountedForTheNextProbe) {
     const auto chain = makeChain({.targetDelay = 600ms});
     const auto helper = startHelper(*chain);

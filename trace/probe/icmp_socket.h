@@ -36,6 +36,7 @@ class IcmpSocket {
   private:
     bool openPing(int& error);
     bool openRaw(int& error);
+    bool sendTo(const std::vector<std::uint8_t>& packet, std::uint32_t destination);
     using Clock = std::chrono::steady_clock;
     // Each reads what is queued without blocking and returns our answer with its arrival.
     std::optional<Answer> receivePing(const ProbeKey& key, Clock::time_point& at);
