@@ -1,0 +1,16 @@
+// What the program's windows are given at start: the platform services they work through.
+#pragma once
+
+namespace core {
+class HostResolver;
+class SocketLibrary;
+}  // namespace core
+namespace trace {
+class EchoService;
+}  // namespace trace
+
+struct AppServices {
+    core::SocketLibrary& sockets;
+    core::HostResolver& resolver;
+    trace::EchoService& echo;
+};

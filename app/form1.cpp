@@ -1,0 +1,221 @@
+// The main window's controls, menus and handlers; the trace itself runs in trace::TraceDriver.
+#include "form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "about_trace_route.h"
+#include "icons.h"
+#include "message_box.h"
+#include "preset_hosts.h"
+#include "tab_stops.h"
+#include "tool_window.h"
+#include "trace_driver.h"
+#include "twips.h"
+
+namespace {
+
+// The report keeps CR LF as its line break; the text box shows one line break for it.
+QString toDisplay(const std::string& text) {
+    return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+template <class W>
+W* named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+}  // namespace
+
+Form1::Form1(AppServices services, QWidget* parent)
+    : QMainWindow(parent),
+      services_(services),
+      driver_(std::make_unique<trace::TraceDriver>(
+          static_cast<trace::TraceFields&>(*this),
+          trace::TraceServices{services.sockets, services.resolver, services.echo,
+                               ui::messageSink()})) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Ostrelle c/o Kestrin"));
+    setWindowIcon(ui::routeIcon());
+    buildMenus();
+    buildControls();
+    // The client area excludes the menu bar; the controls never move when the window resizes.
+    resize(ui::twipsToPixels(6735), ui::twipsToPixels(8085) + menuBar()->sizeHint().height());
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    Combo1 = named(new QComboBox(client), "Combo1");
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    ui::placeTwips(Combo1, 1920, 120, 4695, 315);
+
+    Text1 = named(new QLineEdit(client), "Text1");
+    ui::placeTwips(Text1, 1920, 600, 4455, 285);
+
+    Frame1 = named(new QGroupBox(QStringLiteral("Packet Info"), client), "Frame1");
+    ui::placeTwips(Frame1, 120, 960, 1935, 1455);
+
+    Text2 = named(new QLineEdit(QStringLiteral("1"), Frame1), "Text2");
+    ui::placeTwips(Text2, 360, 480, 1335, 285);
+
+    Text3 = named(new QLineEdit(QStringLiteral("32"), Frame1), "Text3");
+    ui::placeTwips(Text3, 360, 1080, 1335, 285);
+
+    Text4 = named(new QPlainTextEdit(client), "Text4");
+    Text4->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text4->setTabChangesFocus(true);
+    ui::placeTwips(Text4, 1800, 2520, 4815, 5415);
+
+    Command1 = named(new QPushButton(QStringLiteral("Trace Route"), client), "Command1");
+    ui::placeTwips(Command1, 3240, 1440, 2415, 375);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+
+    cmdStop = named(new QPushButton(QStringLiteral("Stop"), client), "cmdStop");
+    ui::placeTwips(cmdStop, 3240, 1920, 2415, 375);
+    cmdStop->setEnabled(false);
+    connect(cmdStop, &QPushButton::clicked, this, &Form1::cmdStop_Click);
+
+    List1 = named(new QListWidget(client), "List1");
+    ui::placeTwips(List1, 120, 2520, 1215, 5325);
+
+    Label1 = named(new QLabel(QStringLiteral("Number of Packets"), Frame1), "Label1");
+    ui::placeTwips(Label1, 120, 240, 1575, 255);
+    Label2 = named(new QLabel(QStringLiteral("Chars per Packet"), Frame1), "Label2");
+    ui::placeTwips(Label2, 120, 840, 1455, 255);
+    Label3 = named(new QLabel(QStringLiteral("Resolved IP Address:"), client), "Label3");
+    ui::placeTwips(Label3, 240, 600, 2175, 255);
+    Label4 = named(new QLabel(QStringLiteral("Address:"), client), "Label4");
+    ui::placeTwips(Label4, 240, 120, 2175, 255);
+    // The labels sit under the fields they caption.
+    Label3->lower();
+    Label4->lower();
+
+    QWidget* order[] = {Combo1, Text1, Text2, Text3, Text4, Command1, cmdStop, List1};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+QAction* Form1::addMenuItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+void Form1::buildMenus() {
+    auto submenu = [](QMenu* parent, const char* name, const QString& caption) {
+        QMenu* menu = parent->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+    auto separator = [](QMenu* menu, const char* name) {
+        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+
+    QMenu* MnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    MnuFile->setObjectName(QStringLiteral("MnuFile"));
+    MnuFile->menuAction()->setObjectName(QStringLiteral("MnuFile"));
+    QMenu* MnuFileNTOnly = submenu(MnuFile, "MnuFileNTOnly", QStringLiteral("NT Only"));
+    addMenuItem(MnuFileNTOnly, "mnuFileValidateUser", QStringLiteral("Validate User"));
+    addMenuItem(MnuFileNTOnly, "mnuFileGetTime", QStringLiteral("Get Time"));
+    addMenuItem(MnuFileNTOnly, "mnuFileLoggedInUsers", QStringLiteral("Show Logged In Users"));
+    addMenuItem(MnuFile, "mnuFileConnectionStatus", QStringLiteral("Connection Status"));
+    addMenuItem(MnuFile, "mnuFileMXQuery", QStringLiteral("DNS and Mail Server Info"));
+    separator(MnuFile, "Mnuline");
+    connect(addMenuItem(MnuFile, "mnuFileExit", QStringLiteral("E&xit")), &QAction::triggered, this,
+            &Form1::mnuFileExit_Click);
+
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelp->menuAction()->setObjectName(QStringLiteral("mnuHelp"));
+    addMenuItem(mnuHelp, "mnuHelpLoggedIn", QStringLiteral("Logged In User"));
+    separator(mnuHelp, "Mnuline2");
+    QMenu* mnuHelpAbout = submenu(mnuHelp, "mnuHelpAbout", QStringLiteral("About"));
+    connect(addMenuItem(mnuHelpAbout, "mnuHelpAboutTraceRoute", QStringLiteral("Trace Route")),
+            &QAction::triggered, this, &Form1::mnuHelpAboutTraceRoute_Click);
+}
+
+void Form1::Form_Load() {
+    for (const char* host : app::kPresetHosts) Combo1->addItem(QString::fromLatin1(host));
+    Combo1->setCurrentIndex(1);
+    Text1->clear();
+    Text4->clear();
+    ui::setTextTabStops(Text4, {});
+    ui::setTextTabStops(Text4, {30, 54, 105, 182});
+    Text4->viewport()->update();
+    Combo1->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::TraceRT() { driver_->TraceRT(); }
+
+void Form1::Command1_Click() {
+    Command1->setEnabled(false);
+    cmdStop->setEnabled(true);
+    TraceRT();
+    cmdStop->setEnabled(false);
+    Command1->setEnabled(true);
+}
+
+void Form1::cmdStop_Click() { driver_->stop(); }
+
+void Form1::mnuFileExit_Click() {
+    // Abandon a running trace on the spot; every window goes with the program.
+    driver_->stop();
+    QApplication::closeAllWindows();
+    QApplication::exit(0);
+}
+
+void Form1::mnuHelpAboutTraceRoute_Click() {
+    ui::openToolWindow(aboutTraceRoute_, [] { return new AboutTraceRoute; });
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    driver_->stop();
+    event->accept();
+}
+
+std::string Form1::hostText() const { return Combo1->currentText().toStdString(); }
+std::string Form1::text1() const { return Text1->text().toStdString(); }
+void Form1::setText1(const std::string& text) { Text1->setText(QString::fromStdString(text)); }
+void Form1::setText2(const std::string& text) { Text2->setText(QString::fromStdString(text)); }
+std::string Form1::text3() const { return Text3->text().toStdString(); }
+void Form1::setText3(const std::string& text) { Text3->setText(QString::fromStdString(text)); }
+void Form1::setText4(const std::string& text) { Text4->setPlainText(toDisplay(text)); }
+
+void Form1::appendText4(const std::string& text) {
+    QScrollBar* bar = Text4->verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
+    QTextCursor end(Text4->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(toDisplay(text));
+    if (following) bar->setValue(bar->maximum());
+}
+
+void Form1::clearList1() { List1->clear(); }
+
+void Form1::addList1(const std::string& item) {
+    List1->addItem(QString::fromStdString(item));
+    List1->scrollToBottom();
+}
+
+void Form1::yield() { QCoreApplication::processEvents(); }

@@ -1,0 +1,81 @@
+// The main window: the route trace's inputs and report, and the menus that open every tool.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+#include "app_services.h"
+#include "trace_fields.h"
+
+class AboutTraceRoute;
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace trace {
+class TraceDriver;
+}
+
+class Form1 : public QMainWindow, private trace::TraceFields {
+    Q_OBJECT
+  public:
+    explicit Form1(AppServices services, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Runs one route trace to the host in Combo1.
+    void TraceRT();
+
+  public slots:
+    void Command1_Click();
+    void cmdStop_Click();
+    void mnuFileExit_Click();
+    void mnuHelpAboutTraceRoute_Click();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void Form_Load();
+    void buildControls();
+    void buildMenus();
+    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption);
+
+    // The trace's view of the controls.
+    std::string hostText() const override;
+    std::string text1() const override;
+    void setText1(const std::string& text) override;
+    void setText2(const std::string& text) override;
+    std::string text3() const override;
+    void setText3(const std::string& text) override;
+    void setText4(const std::string& text) override;
+    void appendText4(const std::string& text) override;
+    void clearList1() override;
+    void addList1(const std::string& item) override;
+    void yield() override;
+
+    AppServices services_;
+    std::unique_ptr<trace::TraceDriver> driver_;
+
+    QComboBox* Combo1;
+    QLineEdit* Text1;
+    QGroupBox* Frame1;
+    QLineEdit* Text2;
+    QLineEdit* Text3;
+    QPlainTextEdit* Text4;
+    QPushButton* Command1;
+    QPushButton* cmdStop;
+    QListWidget* List1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+
+    QPointer<AboutTraceRoute> aboutTraceRoute_;
+};

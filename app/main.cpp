@@ -1,0 +1,55 @@
+// Program start: the platform services, the main window, the event loop.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+
+#include "event_loop_waiter.h"
+#include "form1.h"
+#include "host_resolver.h"
+#include "probe_echo_service.h"
+#include "socket_library.h"
+
+namespace {
+
+// Without a display Qt would abort with a message about platform plugins; say what to do.
+bool displayAvailable() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+// The ICMP helper sits beside the program in the build, or in libexec once installed.
+QString probePath() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(QStringLiteral("ostrelle-probe"));
+    if (QFileInfo::exists(beside)) return beside;
+    return QDir::cleanPath(here.filePath(QStringLiteral("../libexec/ostrelle/ostrelle-probe")));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (!displayAvailable()) {
+        std::fprintf(stderr,
+                     "ostrelle: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                     "Start it from a desktop session, or under a virtual display:\n"
+                     "  xvfb-run -a %s\n",
+                     argv[0]);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ostrelle"));
+
+    core::NullSocketLibrary sockets;
+    core::SystemHostResolver resolver;
+    ui::EventLoopWaiter probeWaiter;
+    trace::ProbeEchoService echo({probePath().toStdString()}, probeWaiter);
+
+    Form1 form(AppServices{sockets, resolver, echo});
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,75 @@
+// Runs one route trace through the main window, headless, and prints what the window shows.
+//   trace_run [--netns NAME] HOST
+// With --netns the ICMP helper runs inside that network namespace (the benchmark's topology).
+// Prints Text4, a line "List1: ..." and last "elapsed_ms: ..." (click to the end of TraceRT);
+// the longest gap between event-loop turns during the trace goes to stderr.
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "event_loop_waiter.h"
+#include "form1.h"
+#include "host_resolver.h"
+#include "probe_echo_service.h"
+#include "socket_library.h"
+
+int main(int argc, char* argv[]) {
+    std::vector<std::string> helper;
+    int arg = 1;
+    if (arg + 1 < argc && std::strcmp(argv[arg], "--netns") == 0) {
+        helper = {"ip", "netns", "exec", argv[arg + 1]};
+        arg += 2;
+    }
+    if (arg + 1 != argc) {
+        std::fprintf(stderr, "usage: trace_run [--netns NAME] HOST\n");
+        return 2;
+    }
+    helper.push_back(OSTRELLE_PROBE_PATH);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    core::NullSocketLibrary sockets;
+    core::SystemHostResolver resolver;
+    ui::EventLoopWaiter waiter;
+    trace::ProbeEchoService echo(helper, waiter);
+    Form1 form(AppServices{sockets, resolver, echo});
+    form.show();
+
+    // A timer that should fire every 5 ms; the longest gap between its turns is a stall.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+
+    form.findChild<QComboBox*>("Combo1")->setCurrentText(QString::fromLocal8Bit(argv[arg]));
+    QElapsedTimer elapsed;
+    sinceTick.start();
+    ticker.start(5);
+    elapsed.start();
+    QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    const double ms = elapsed.nsecsElapsed() / 1e6;
+    ticker.stop();
+
+    std::printf("%s\n",
+                form.findChild<QPlainTextEdit*>("Text4")->toPlainText().toLocal8Bit().constData());
+    const QListWidget* list = form.findChild<QListWidget*>("List1");
+    std::string entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries += (i ? " " : "") + list->item(i)->text().toStdString();
+    std::printf("List1: %s\n", entries.c_str());
+    std::fprintf(stderr, "max_event_gap_ms: %lld\n", static_cast<long long>(longestGap));
+    std::printf("elapsed_ms: %.3f\n", ms);
+    return 0;
+}

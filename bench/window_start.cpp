@@ -1,0 +1,70 @@
+// Measures how soon the main window is on screen after the process starts, and its memory.
+// Prints "shown_ms: ..." (process start to the window's first paint) and "rss_kb: ...".
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "event_loop_waiter.h"
+#include "form1.h"
+#include "host_resolver.h"
+#include "probe_echo_service.h"
+#include "socket_library.h"
+
+namespace {
+
+// Milliseconds since the kernel started this process.
+double msSinceProcessStart() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble();  // field 22 of the whole line
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (now.tv_sec + now.tv_nsec / 1e9 - startTicks / sysconf(_SC_CLK_TCK)) * 1000.0;
+}
+
+long rssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+class FirstPaint : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && shownMs < 0) {
+            shownMs = msSinceProcessStart();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+    double shownMs = -1;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    core::NullSocketLibrary sockets;
+    core::SystemHostResolver resolver;
+    ui::EventLoopWaiter waiter;
+    trace::ProbeEchoService echo({"ostrelle-probe"}, waiter);
+    Form1 form(AppServices{sockets, resolver, echo});
+    FirstPaint watch;
+    form.centralWidget()->installEventFilter(&watch);
+    form.show();
+    QApplication::exec();
+    std::printf("shown_ms: %.1f\nrss_kb: %ld\n", watch.shownMs, rssKb());
+    return 0;
+}

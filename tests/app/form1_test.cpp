@@ -1,0 +1,279 @@
+// The main window: its designed state, menus, tab stops, tool windows, and a trace run from it.
+#include "form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <functional>
+#include <map>
+
+#include "about_trace_route.h"
+#include "echo_service.h"
+#include "host_resolver.h"
+#include "message_box.h"
+#include "message_recorder.h"
+#include "preset_hosts.h"
+#include "qt_test_app.h"
+#include "socket_library.h"
+#include "tab_stops.h"
+#include "twips.h"
+
+namespace {
+
+// Answers each probe from a function of its TTL; the function may act on the window meanwhile.
+class FunctionEchoService final : public trace::EchoService {
+  public:
+    std::function<trace::EchoResult(std::uint8_t ttl)> answer;
+    bool isOpen = false;
+    int cancels = 0;
+
+    bool open(std::string&) override { return isOpen = true; }
+    trace::EchoResult sendEcho(std::uint32_t, std::uint8_t ttl, const std::string&,
+                               std::chrono::milliseconds) override {
+        return answer(ttl);
+    }
+    void close() override { isOpen = false; }
+    void cancel() override { ++cancels; }
+};
+
+class FixedResolver final : public core::HostResolver {
+  public:
+    std::optional<std::uint32_t> firstIPv4(const std::string&) override {
+        return core::parseDotted("10.0.0.9");
+    }
+};
+
+trace::EchoResult reply(const char* address, trace::AnswerKind kind) {
+    trace::EchoResult result;
+    result.replies = 1;
+    result.reply.address = *core::parseDotted(address);
+    result.reply.roundTripTime = 12;
+    result.reply.kind = kind;
+    return result;
+}
+
+class Form1Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::qtApp();
+        ui::setMessageSink(&messages);
+        form = std::make_unique<Form1>(AppServices{sockets, resolver, echo});
+        form->show();
+        QApplication::setActiveWindow(form.get());
+    }
+    void TearDown() override {
+        form.reset();
+        ui::setMessageSink(nullptr);
+    }
+    template <class W>
+    W* child(const char* name) {
+        W* w = form->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QAction* action(const char* name) { return child<QAction>(name); }
+
+    core::NullSocketLibrary sockets;
+    FixedResolver resolver;
+    FunctionEchoService echo;
+    test::MessageRecorder messages;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(Form1Test, StartsInItsDesignedState) {
+    EXPECT_EQ(form->windowTitle(), "Ostrelle c/o Kestrin");
+    EXPECT_EQ(form->centralWidget()->size(),
+              QSize(ui::twipsToPixels(6735), ui::twipsToPixels(8085)));
+    auto* combo = child<QComboBox>("Combo1");
+    ASSERT_EQ(combo->count(), 7);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(combo->itemText(i), app::kPresetHosts[i]);
+    EXPECT_EQ(combo->currentText(), app::kPresetHosts[1]);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(child<QLineEdit>("Text1")->text(), "");
+    EXPECT_EQ(child<QLineEdit>("Text2")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("Text3")->text(), "32");
+    EXPECT_EQ(child<QPlainTextEdit>("Text4")->toPlainText(), "");
+    EXPECT_FALSE(child<QPlainTextEdit>("Text4")->isReadOnly());
+    EXPECT_EQ(child<QListWidget>("List1")->count(), 0);
+    EXPECT_EQ(child<QPushButton>("Command1")->text(), "Trace Route");
+    EXPECT_TRUE(child<QPushButton>("Command1")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("cmdStop")->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), combo);
+}
+
+TEST_F(Form1Test, ControlsStandAtTheirTwipsPlaces) {
+    struct Place {
+        const char* name;
+        int left, top, width, height;
+    };
+    const Place places[] = {
+        {"Combo1", 1920, 120, 4695, 315},    {"Text1", 1920, 600, 4455, 285},
+        {"Frame1", 120, 960, 1935, 1455},    {"Text2", 360, 480, 1335, 285},
+        {"Text3", 360, 1080, 1335, 285},     {"Text4", 1800, 2520, 4815, 5415},
+        {"Command1", 3240, 1440, 2415, 375}, {"cmdStop", 3240, 1920, 2415, 375},
+        {"List1", 120, 2520, 1215, 5325},    {"Label1", 120, 240, 1575, 255},
+        {"Label2", 120, 840, 1455, 255},     {"Label3", 240, 600, 2175, 255},
+        {"Label4", 240, 120, 2175, 255},
+    };
+    for (const Place& p : places) {
+        auto* w = child<QWidget>(p.name);
+        EXPECT_EQ(w->geometry(), QRect(ui::twipsToPixels(p.left), ui::twipsToPixels(p.top),
+                                       ui::twipsToPixels(p.width), ui::twipsToPixels(p.height)))
+            << p.name;
+    }
+    // Enlarging the window moves nothing.
+    const QRect before = child<QWidget>("Text4")->geometry();
+    form->resize(form->size() * 2);
+    QApplication::processEvents();
+    EXPECT_EQ(child<QWidget>("Text4")->geometry(), before);
+}
+
+TEST_F(Form1Test, TabOrderFollowsTheDesign) {
+    const char* order[] = {"Combo1", "Text1",    "Text2",   "Text3",
+                           "Text4",  "Command1", "cmdStop", "List1"};
+    child<QPushButton>("cmdStop")->setEnabled(true);  // a disabled button is skipped
+    QWidget* w = child<QWidget>(order[0]);
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || w->focusProxy()) w = w->nextInFocusChain();
+        EXPECT_EQ(w->objectName(), order[i]);
+    }
+}
+
+TEST_F(Form1Test, MenuTreeHasItsCaptionsAndNames) {
+    using Item = std::pair<const char*, const char*>;
+    auto expectItems = [&](const char* menuName, std::vector<Item> items) {
+        auto* menu = child<QMenu>(menuName);
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), static_cast<qsizetype>(items.size())) << menuName;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(actions[i]->objectName(), items[i].first);
+            if (actions[i]->isSeparator())
+                EXPECT_STREQ(items[i].second, "-");
+            else
+                EXPECT_EQ(actions[i]->text(), items[i].second);
+            EXPECT_TRUE(actions[i]->isEnabled());
+            EXPECT_TRUE(actions[i]->shortcut().isEmpty());
+        }
+    };
+    const QList<QAction*> bar = form->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 2);
+    EXPECT_EQ(bar[0]->text(), "&File");
+    EXPECT_EQ(bar[1]->text(), "&Help");
+    expectItems("MnuFile", {{"MnuFileNTOnly", "NT Only"},
+                            {"mnuFileConnectionStatus", "Connection Status"},
+                            {"mnuFileMXQuery", "DNS and Mail Server Info"},
+                            {"Mnuline", "-"},
+                            {"mnuFileExit", "E&xit"}});
+    expectItems("MnuFileNTOnly", {{"mnuFileValidateUser", "Validate User"},
+                                  {"mnuFileGetTime", "Get Time"},
+                                  {"mnuFileLoggedInUsers", "Show Logged In Users"}});
+    expectItems(
+        "mnuHelp",
+        {{"mnuHelpLoggedIn", "Logged In User"}, {"Mnuline2", "-"}, {"mnuHelpAbout", "About"}});
+    expectItems("mnuHelpAbout", {{"mnuHelpAboutTraceRoute", "Trace Route"}});
+}
+
+TEST_F(Form1Test, ReportColumnsStartAtTheFourTabStops) {
+    auto* text4 = child<QPlainTextEdit>("Text4");
+    const QList<qreal> stops = ui::dialogUnitTabStops(text4->font(), {30, 54, 105, 182});
+    EXPECT_EQ(text4->document()->defaultTextOption().tabArray(), stops);
+
+    const QString line = QStringLiteral("Hop #\t7\t27 ms\t10.1.2.3");
+    text4->setPlainText(line);
+    QApplication::processEvents();
+    const QTextLayout* layout = text4->document()->firstBlock().layout();
+    ASSERT_GT(layout->lineCount(), 0);
+    const QTextLine first = layout->lineAt(0);
+    const qreal margin = first.cursorToX(0);
+    int column = 0;
+    for (int i = 0; i < line.size(); ++i) {
+        if (line[i] != '\t') continue;
+        EXPECT_NEAR(first.cursorToX(i + 1) - margin, stops[column], 1.0) << "column " << column;
+        ++column;
+    }
+    EXPECT_EQ(column, 3);
+}
+
+TEST_F(Form1Test, ToolWindowOpensOnceAndAgainAfterClosing) {
+    auto openCount = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "AboutTraceRoute" && w->isVisible()) ++n;
+        return n;
+    };
+    action("mnuHelpAboutTraceRoute")->trigger();
+    action("mnuHelpAboutTraceRoute")->trigger();
+    EXPECT_EQ(openCount(), 1);
+
+    QWidget* about = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "AboutTraceRoute") about = w;
+    QPointer<QWidget> watch(about);
+    QTest::mouseClick(about->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+    action("mnuHelpAboutTraceRoute")->trigger();
+    EXPECT_EQ(openCount(), 1);
+}
+
+TEST_F(Form1Test, TraceRunsFromTheButtonAndReenablesIt) {
+    bool disabledDuringTrace = false;
+    echo.answer = [&](std::uint8_t ttl) {
+        disabledDuringTrace = !child<QPushButton>("Command1")->isEnabled() &&
+                              child<QPushButton>("cmdStop")->isEnabled();
+        return ttl == 1 ? reply("10.0.0.1", trace::AnswerKind::TimeExceeded)
+                        : reply("10.0.0.9", trace::AnswerKind::EchoReply);
+    };
+    child<QComboBox>("Combo1")->setCurrentText("target.test");
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+
+    EXPECT_TRUE(disabledDuringTrace);
+    EXPECT_EQ(child<QLineEdit>("Text1")->text(), "10.0.0.9");
+    EXPECT_EQ(child<QPlainTextEdit>("Text4")->toPlainText(),
+              "Tracing Route to target.test:\n\n"
+              "Hop #\t1\t12 ms\t10.0.0.1\n"
+              "Hop #\t2\t12 ms\t10.0.0.9\n"
+              "\nTrace Route Complete");
+    EXPECT_EQ(child<QListWidget>("List1")->count(), 2);
+    EXPECT_TRUE(child<QPushButton>("Command1")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("cmdStop")->isEnabled());
+    EXPECT_FALSE(echo.isOpen);
+}
+
+TEST_F(Form1Test, StopAndClosingEndARunningTrace) {
+    using Action = std::function<void()>;
+    const std::map<std::string, Action> enders = {
+        {"Stop", [&] { QTest::mouseClick(child<QPushButton>("cmdStop"), Qt::LeftButton); }},
+        {"close", [&] { form->close(); }},
+    };
+    for (const auto& [what, end] : enders) {
+        echo.answer = [&](std::uint8_t ttl) {
+            if (ttl == 3) end();
+            trace::EchoResult result;
+            result.cancelled = ttl == 3;
+            if (ttl < 3) result = reply("10.0.0.1", trace::AnswerKind::TimeExceeded);
+            return result;
+        };
+        form->show();
+        QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+        EXPECT_FALSE(echo.isOpen) << what;
+        EXPECT_FALSE(child<QPlainTextEdit>("Text4")->toPlainText().contains("Complete")) << what;
+        EXPECT_EQ(child<QListWidget>("List1")->count(), 3) << what;
+        EXPECT_TRUE(child<QPushButton>("Command1")->isEnabled()) << what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The About window: a button inside the text's area, the text, and Close.
+#include "about_trace_route.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "about_text.h"
+#include "icons.h"
+#include "twips.h"
+
+AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+    setObjectName(QStringLiteral("AboutTraceRoute"));
+    setWindowTitle(QStringLiteral("About Trace Route"));
+    setWindowIcon(ui::aboutIcon());
+    // A fixed dialog border: no minimise or maximise button, no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    const int width = ui::twipsToPixels(8010), height = ui::twipsToPixels(5745);
+    setFixedSize(width, height);
+
+    Text1 = new QPlainTextEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setPlainText(QString::fromUtf8(trace::kAboutTraceRouteText).replace("\r\n", "\n"));
+    ui::placeTwips(Text1, 120, 120, 7815, 5055);
+
+    // Made after Text1 so it stands on top of the text, about the middle of it.
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    ui::placeTwips(OKButton, 4080, 2160, 1215, 375);
+
+    cmdClose = new QPushButton(QStringLiteral("Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    ui::placeTwips(cmdClose, 3480, 5280, 1215, 375);
+    connect(cmdClose, &QPushButton::clicked, this, &AboutTraceRoute::cmdClose_Click);
+
+    setTabOrder(OKButton, Text1);
+    setTabOrder(Text1, cmdClose);
+    Form_Load();
+}
+
+void AboutTraceRoute::Form_Load() {
+    show();
+    activateWindow();
+    OKButton->setFocus(Qt::OtherFocusReason);
+}
+
+void AboutTraceRoute::cmdClose_Click() { close(); }

@@ -1,0 +1,23 @@
+// The window that explains route tracing.
+#pragma once
+
+#include <QWidget>
+
+class QPlainTextEdit;
+class QPushButton;
+
+class AboutTraceRoute : public QWidget {
+    Q_OBJECT
+  public:
+    explicit AboutTraceRoute(QWidget* parent = nullptr);
+
+  public slots:
+    void cmdClose_Click();
+
+  private:
+    void Form_Load();
+
+    QPushButton* OKButton;
+    QPlainTextEdit* Text1;
+    QPushButton* cmdClose;
+};
