@@ -20,6 +20,7 @@ struct EchoResult {
     int replies = 0;  // 1 when an answer to this probe came back, else 0
     EchoReply reply;
     bool cancelled = false;  // the wait was abandoned through cancel()
+    bool lost = false;       // the service itself failed: no answer can come any more
 };
 
 class EchoService {

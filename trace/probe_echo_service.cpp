@@ -105,6 +105,7 @@ bool ProbeEchoService::open(std::string& why) {
 EchoResult ProbeEchoService::sendEcho(std::uint32_t destination, std::uint8_t ttl,
                                       const std::string& data, std::chrono::milliseconds timeout) {
     EchoResult result;
+    result.lost = true;  // until the helper has answered
     if (!helper_) return result;
     // The helper fills the data itself: the route trace only ever sends the letter "a".
     const std::string request = "probe " + std::to_string(ttl) + " " +
@@ -118,12 +119,14 @@ EchoResult ProbeEchoService::sendEcho(std::uint32_t destination, std::uint8_t tt
     switch (readLine(line, timeout + timings_.replyMargin)) {
         case core::LineStatus::Line:
             // "none", "error <text>" for a request it could not read, or the answer.
+            result.lost = false;
             if (const auto reply = parseReply(core::splitWords(line))) {
                 result.replies = 1;
                 result.reply = *reply;
             }
             return result;
         case core::LineStatus::Cancelled:
+            result.lost = false;
             result.cancelled = true;
             break;
         case core::LineStatus::TimedOut:

@@ -15,6 +15,9 @@ namespace {
 // What inet_addr gives for a text that is no dotted address.
 constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 
+constexpr const char* kServiceLostMessage =
+    "The ICMP helper stopped answering, so the trace has ended.";
+
 }  // namespace
 
 TraceDriver::TraceDriver(TraceFields& fields, TraceServices services)
@@ -88,6 +91,11 @@ TraceEnd TraceDriver::probeRoute(std::uint32_t destination, int packetSize) {
             const std::int16_t missed = SendProbe(destination, packetSize,
                                                   static_cast<std::uint8_t>(ttl), lastReply, reply);
             if (stopped(reply)) return TraceEnd::Stopped;
+            if (reply.lost) {
+                // Without the helper every later probe would look like a silent hop.
+                tell(kServiceLostMessage);
+                return TraceEnd::ServiceLost;
+            }
             if (missed && ++silent == kSilentAttempts) fields_.appendText4(timedOutLine(ttl));
 
             fields_.yield();

@@ -25,6 +25,7 @@ enum class TraceEnd {
     Unreachable,    // a node answered that the destination is unreachable
     TtlExhausted,   // TTL 255 was probed without reaching the target
     Stopped,        // stop() was called
+    ServiceLost,    // the echo service failed during the trace (its helper died or hung)
 };
 
 struct TraceServices {

@@ -163,8 +163,11 @@ TEST_F(EchoClientTest, HelperThatDiesGivesNoRepliesUntilOpenedAgain) {
     EXPECT_EQ(probe(service).replies, 1);
 
     const auto start = core::Clock::now();
-    EXPECT_EQ(probe(service).replies, 0);
-    EXPECT_EQ(probe(service).replies, 0);
+    for (int i = 0; i < 2; ++i) {
+        const trace::EchoResult r = probe(service);
+        EXPECT_EQ(r.replies, 0);
+        EXPECT_TRUE(r.lost);
+    }
     EXPECT_LT(msSince(start), 150) << "a dead helper is noticed at once, not by time-out";
     EXPECT_EQ(service.socketKind(), "");
 
@@ -181,6 +184,7 @@ TEST_F(EchoClientTest, HungHelperTimesOutAndIsEnded) {
     const trace::EchoResult r = probe(service, 1, 100ms);
     EXPECT_EQ(r.replies, 0);
     EXPECT_FALSE(r.cancelled);
+    EXPECT_TRUE(r.lost);
     EXPECT_GE(msSince(start), 150);  // the probe's time-out and the margin
     EXPECT_LT(msSince(start), 400);
     // Its late answer can never be taken for the next probe's: it is gone.

@@ -135,6 +135,19 @@ TEST_F(TraceDriverTest, TwoHundredFiftyFiveHopsWithoutTheTarget) {
     EXPECT_EQ(log.back(), "sockets release");
 }
 
+TEST_F(TraceDriverTest, LostServiceEndsTheTraceWithABox) {
+    echo.path = {{1, {router("10.0.0.1")}}};
+    echo.loseAtTtl = 2;
+
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::ServiceLost);
+
+    EXPECT_EQ(fields.t4, kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\n");
+    EXPECT_EQ(fields.list1, ttls(1, 2));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].title, "Tarvic TraceRT Demo");
+    EXPECT_EQ(log.back(), "sockets release");
+}
+
 TEST_F(TraceDriverTest, EveryTtlSilentEndsAfterTtl255) {
     EXPECT_EQ(driver.TraceRT(), TraceEnd::TtlExhausted);
     EXPECT_EQ(fields.list1.size(), 3u * 255);

@@ -115,6 +115,7 @@ class ScriptedEcho final : public trace::EchoService {
     std::function<void(int ttl)> duringSend;
     bool cancelled = false;      // set by cancel() while a send runs, and then reported
     bool ignoresCancel = false;  // answers anyway, as if the reply beat the cancel
+    int loseAtTtl = 0;           // the service fails at this TTL, as a dead helper does
     std::vector<SentProbe> sent;
 
     bool open(std::string& whyOut) override {
@@ -132,6 +133,8 @@ class ScriptedEcho final : public trace::EchoService {
         sending_ = false;
         trace::EchoResult result;
         result.cancelled = std::exchange(cancelled, false);
+        result.lost = ttl == loseAtTtl;
+        if (result.lost) return result;
         const auto& answers = path[ttl];
         const std::size_t attempt = attempts_[ttl]++;
         if (attempt < answers.size() && !answers[attempt].silent) {
