@@ -104,11 +104,11 @@ delay_target() {
     local pid=$!
     echo "$pid" >"$(state_dir)/responder.pid"
     # Answering starts once its socket is open.
-    local tries
-    for tries in $(seq 100); do
-        if ls -l "/proc/$pid/fd" 2>/dev/null | grep -q 'socket:'; then
-            return 0
-        fi
+    local _ fd
+    for _ in $(seq 100); do
+        for fd in "/proc/$pid/fd/"*; do
+            [[ $(readlink "$fd" 2>/dev/null) == socket:* ]] && return 0
+        done
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.02
     done

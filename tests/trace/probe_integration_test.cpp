@@ -47,8 +47,9 @@ Reply parseReply(const std::optional<std::string>& line) {
 // The helper run inside a namespace, by root unless asUser names a uid to run as.
 class Helper {
   public:
-    Helper(const NetnsChain& chain, const std::string& socket, const std::string& asUser = "")
-        : process_(command(chain, socket, asUser)) {}
+    Helper(const NetnsChain& chain, const std::string& socket, const std::string& asUser = "",
+           const std::string& path = OSTRELLE_PROBE_PATH)
+        : process_(command(chain, socket, asUser, path)) {}
 
     std::optional<std::string> firstLine() { return process_.readLine(5s); }
 
@@ -63,18 +64,35 @@ class Helper {
 
   private:
     static std::vector<std::string> command(const NetnsChain& chain, const std::string& socket,
-                                            const std::string& asUser) {
+                                            const std::string& asUser, const std::string& path) {
         auto argv = chain.clientExecPrefix();
         if (!asUser.empty()) {
             argv.insert(argv.end(),
                         {"setpriv", "--reuid=" + asUser, "--regid=" + asUser, "--clear-groups"});
         }
-        argv.push_back(OSTRELLE_PROBE_PATH);
+        argv.push_back(path);
         if (!socket.empty()) argv.push_back("--socket=" + socket);
         return argv;
     }
 
     LineProcess process_;
+};
+
+// A copy of the helper that any user may run (the build tree may lie in a private home), in a
+// directory of its own that goes away with it.
+class PublicCopy {
+  public:
+    PublicCopy() : dir_("/tmp/ostprobe" + std::to_string(testnet::processId())) {
+        testnet::runCommand({"mkdir", "-p", "-m", "755", dir_});
+        ok_ = testnet::runCommand({"cp", OSTRELLE_PROBE_PATH, path()}) == 0;
+    }
+    ~PublicCopy() { testnet::runCommand({"rm", "-rf", dir_}); }
+    bool ok() const { return ok_; }
+    std::string path() const { return dir_ + "/ostrelle-probe"; }
+
+  private:
+    std::string dir_;
+    bool ok_ = false;
 };
 
 // Every test here runs once with --socket=ping and once with --socket=raw.
@@ -300,12 +318,14 @@ TEST(ProbeSocketChoice, OpensWhatIsPermittedAndExplainsTheRest) {
         {kAllGroups, nobody, "raw", "error ICMP is not permitted"},
         {"1 0", "", "udp", "error usage"},
     };
+    const PublicCopy copy;
+    ASSERT_TRUE(copy.ok());
     const NetnsChain chain({.routers = 1});
     for (const auto& c : cases) {
         SCOPED_TRACE("range \"" + c.pingRange + "\" user \"" + c.asUser + "\" socket \"" +
                      c.socket + "\"");
         chain.setSysctl(chain.clientNamespace(), "net.ipv4.ping_group_range", c.pingRange);
-        Helper helper(chain, c.socket, c.asUser);
+        Helper helper(chain, c.socket, c.asUser, copy.path());
         const auto line = helper.firstLine();
         ASSERT_TRUE(line);
         EXPECT_EQ(line->rfind(c.firstLine, 0), 0u) << *line;
@@ -313,7 +333,7 @@ TEST(ProbeSocketChoice, OpensWhatIsPermittedAndExplainsTheRest) {
             EXPECT_EQ(helper.process().waitExit(5s), 1);
         }
         if (c.firstLine == "error ICMP is not permitted") {
-            EXPECT_NE(line->find("setcap cap_net_raw+ep " OSTRELLE_PROBE_PATH), std::string::npos)
+            EXPECT_NE(line->find("setcap cap_net_raw+ep " + copy.path()), std::string::npos)
                 << *line;
             EXPECT_NE(line->find("ping_group_range"), std::string::npos) << *line;
         }
@@ -324,21 +344,21 @@ TEST(ProbeSocketChoice, OpensWhatIsPermittedAndExplainsTheRest) {
 // capability; the helper takes the raw socket and then holds nothing.
 TEST(ProbeFileCapability, OrdinaryUserGetsRawSocketAndKeepsNoCapability) {
     if (const auto why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
-    const std::string dir = "/tmp/ostcap" + std::to_string(testnet::processId());
-    const std::string copy = dir + "/ostrelle-probe";
-    struct RemoveDir {
-        const std::string& dir;
-        ~RemoveDir() { testnet::runCommand({"rm", "-rf", dir}); }
-    } removeDir{dir};
-    ASSERT_EQ(testnet::runCommand({"mkdir", "-p", "-m", "755", dir}), 0);
-    ASSERT_EQ(testnet::runCommand({"cp", OSTRELLE_PROBE_PATH, copy}), 0);
+    const PublicCopy copy;
+    ASSERT_TRUE(copy.ok());
     std::string output;
-    if (testnet::runCommand({"setcap", "cap_net_raw+ep", copy}, &output) != 0) {
+    if (testnet::runCommand({"setcap", "cap_net_raw+ep", copy.path()}, &output) != 0) {
         GTEST_SKIP() << "setcap does not work here: " << output;
+    }
+    std::string options;
+    testnet::runCommand({"findmnt", "-no", "OPTIONS", "-T", copy.path()}, &options);
+    if (options.find("nosuid") != std::string::npos) {
+        GTEST_SKIP() << "/tmp is mounted nosuid, where file capabilities have no effect";
     }
     const NetnsChain chain({.routers = 1});
     auto argv = chain.clientExecPrefix();
-    argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy});
+    argv.insert(argv.end(),
+                {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy.path()});
     LineProcess helper(argv);
     EXPECT_EQ(helper.readLine(5s), "ready raw");
     std::ifstream status("/proc/" + std::to_string(helper.pid()) + "/status");
