@@ -1,0 +1,139 @@
+// The route trace from the main window, with the real ICMP helper inside a chain of network
+// namespaces, through a raw socket and through a ping socket, checked against traceroute.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <regex>
+#include <sstream>
+
+#include "event_loop_waiter.h"
+#include "form1.h"
+#include "host_resolver.h"
+#include "message_box.h"
+#include "message_recorder.h"
+#include "netns_chain.h"
+#include "probe_echo_service.h"
+#include "qt_test_app.h"
+#include "socket_library.h"
+
+namespace {
+
+using testnet::ChainOptions;
+using testnet::NetnsChain;
+
+// The answering address of every hop line of the report, in order; "*" for a timed-out hop.
+std::vector<std::string> reportedHops(const QString& report) {
+    std::vector<std::string> hops;
+    static const std::regex line(R"(^Hop #\t(\d+)\t([^\t]+)\t(.+)$)");
+    std::istringstream lines(report.toStdString());
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line)) continue;
+        hops.push_back(m[3] == "Request timed out." ? "*" : m[3].str());
+    }
+    return hops;
+}
+
+// What traceroute -I -n says of the same path from the client.
+std::vector<std::string> tracerouteHops(const NetnsChain& chain) {
+    std::string output;
+    const int status = chain.runIn(
+        chain.clientNamespace(),
+        {"traceroute", "-I", "-n", "-q", "1", "-w", "1", "-m", "10", chain.targetAddress()},
+        &output);
+    EXPECT_EQ(status, 0) << output;
+    std::vector<std::string> hops;
+    std::istringstream lines(output);
+    std::string text;
+    std::getline(lines, text);  // the heading
+    while (std::getline(lines, text)) {
+        std::istringstream words(text);
+        std::string number, address;
+        words >> number >> address;
+        hops.push_back(address);
+    }
+    return hops;
+}
+
+class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (const std::string why = NetnsChain::unavailableReason(); !why.empty())
+            GTEST_SKIP() << why;
+        test::qtApp();
+        ui::setMessageSink(&messages);
+    }
+    void TearDown() override { ui::setMessageSink(nullptr); }
+
+    // Traces the chain's target from a main window whose helper runs in the client namespace.
+    void trace(NetnsChain& chain) {
+        if (GetParam() == "ping")
+            chain.setSysctl(chain.clientNamespace(), "net.ipv4.ping_group_range", "0 2147483647");
+        auto argv = chain.clientExecPrefix();
+        argv.insert(argv.end(), {OSTRELLE_PROBE_PATH, "--socket=" + GetParam()});
+        ui::EventLoopWaiter waiter;
+        trace::ProbeEchoService echo(argv, waiter);
+        core::NullSocketLibrary sockets;
+        core::SystemHostResolver resolver;
+        Form1 form(AppServices{sockets, resolver, echo});
+        form.show();
+        form.findChild<QComboBox*>("Combo1")->setCurrentText(
+            QString::fromStdString(chain.targetAddress()));
+        QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        report = form.findChild<QPlainTextEdit*>("Text4")->toPlainText();
+        const QListWidget* list = form.findChild<QListWidget*>("List1");
+        list1.clear();
+        for (int i = 0; i < list->count(); ++i) list1.push_back(list->item(i)->text().toInt());
+    }
+
+    test::MessageRecorder messages;
+    QString report;
+    std::vector<int> list1;
+};
+
+TEST_P(TraceThroughNamespaces, ListsEveryRouterAndCompletesLikeTraceroute) {
+    NetnsChain chain;
+    trace(chain);
+
+    std::vector<std::string> expected = chain.routerAddresses();
+    expected.push_back(chain.targetAddress());
+    EXPECT_EQ(reportedHops(report), expected) << report.toStdString();
+    EXPECT_EQ(reportedHops(report), tracerouteHops(chain));
+    EXPECT_TRUE(report.endsWith("\n\nTrace Route Complete")) << report.toStdString();
+    EXPECT_EQ(list1, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_P(TraceThroughNamespaces, SilentRouterTimesOutAndTheTraceGoesOn) {
+    NetnsChain chain(ChainOptions{.silentRouter = 2});
+    trace(chain);
+
+    const auto& routers = chain.routerAddresses();
+    EXPECT_EQ(reportedHops(report), (std::vector<std::string>{routers[0], "*", routers[2],
+                                                              routers[3], chain.targetAddress()}))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains("Hop #\t2\t*\tRequest timed out.\n"));
+    EXPECT_TRUE(report.endsWith("Trace Route Complete"));
+    EXPECT_EQ(list1, (std::vector<int>{1, 2, 2, 2, 3, 4, 5}));
+}
+
+TEST_P(TraceThroughNamespaces, UnreachableRouteEndsTheTrace) {
+    NetnsChain chain(ChainOptions{.unreachableAt = 3});
+    trace(chain);
+
+    const auto& routers = chain.routerAddresses();
+    EXPECT_EQ(reportedHops(report), (std::vector<std::string>{routers[0], routers[1], routers[2]}))
+        << report.toStdString();
+    EXPECT_TRUE(report.endsWith("\nDestination unreachable.")) << report.toStdString();
+    EXPECT_FALSE(report.contains("Complete"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, TraceThroughNamespaces, ::testing::Values("raw", "ping"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
