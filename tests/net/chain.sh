@@ -79,8 +79,9 @@ NFT
 }
 
 duplicate_errors() {
-    local ns=$1 neighbour=$2
-    in_ns "$ns" nft -f - <<NFT
+    local ns=$1 neighbour=$2 type
+    if command -v nft >/dev/null; then
+        in_ns "$ns" nft -f - <<NFT
 table ip chain_dup {
     chain output {
         type filter hook output priority 0; policy accept;
@@ -88,6 +89,15 @@ table ip chain_dup {
     }
 }
 NFT
+    elif command -v iptables >/dev/null; then
+        for type in time-exceeded destination-unreachable; do
+            in_ns "$ns" iptables -t mangle -A OUTPUT -p icmp --icmp-type "$type" \
+                -j TEE --gateway "$neighbour"
+        done
+    else
+        echo "chain.sh: --duplicate needs nft or iptables" >&2
+        return 1
+    fi
 }
 
 delay_target() {
