@@ -1,0 +1,196 @@
+// The DNS window: Enter in the domain box runs the lookup and lists the lookup state.
+#include "frm_mx_query.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <optional>
+
+#include "busy_cursor.h"
+#include "message_box.h"
+#include "mx_errors.h"
+#include "mx_listing.h"
+#include "tab_stops.h"
+#include "twips.h"
+
+namespace {
+
+// Only the space character counts as blank, as in the lookup's own trimming.
+QString trimSpaces(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == QLatin1Char(' ')) ++first;
+    while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
+    return text.mid(first, last - first);
+}
+
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// While the lookup waits with the event loop running, the window repaints but takes no input,
+// so no second lookup can start inside the first.
+class InputBlock final : public QObject {
+  public:
+    explicit InputBlock(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~InputBlock() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!isUserInput(event->type()) || !watched->isWidgetType()) return false;
+        const auto* widget = static_cast<QWidget*>(watched);
+        return window_ && (widget == window_ || window_->isAncestorOf(widget));
+    }
+
+  private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace
+
+frmMXQuery::frmMXQuery(dns::MxQueryContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      context_(context) {
+    setObjectName(QStringLiteral("frmMXQuery"));
+    setWindowTitle(QStringLiteral("MXQuery"));
+    // The twips layout and the 190-unit column were made for an 8-point dialog font; at
+    // larger sizes the frame caption and the preference column no longer fit.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+
+    Frame1 = new QGroupBox(
+        QStringLiteral("Enter Domain to search (leave blank for local Domain), press enter"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    ui::placeTwips(Frame1, 60, 60, 5535, 795);
+
+    txtDomain = new QLineEdit(Frame1);
+    txtDomain->setObjectName(QStringLiteral("txtDomain"));
+    ui::placeTwips(txtDomain, 120, 300, 5175, 315);
+    txtDomain->installEventFilter(this);
+
+    lstMXInfo = new QListWidget(this);
+    lstMXInfo->setObjectName(QStringLiteral("lstMXInfo"));
+    lstMXInfo->setSortingEnabled(false);
+    ui::placeTwips(lstMXInfo, 60, 960, 5535, 5100);
+
+    cmdClose = new QPushButton(QStringLiteral("C&lose"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    ui::placeTwips(cmdClose, 2040, 6240, 1575, 375);
+    connect(cmdClose, &QPushButton::clicked, this, &frmMXQuery::cmdClose_Click);
+
+    Frame1->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(lstMXInfo, txtDomain);
+    setTabOrder(txtDomain, cmdClose);
+
+    ui::setClientSizeTwips(this, 5670, 6720);
+    setFixedSize(size());
+    Form_Load();
+}
+
+void frmMXQuery::Form_Load() {
+    txtDomain->clear();
+    lstMXInfo->clear();
+    show();
+    // Centred by the outer size, which the frame adds to once the window is shown.
+    if (const QScreen* s = screen()) {
+        QRect outer = frameGeometry();
+        outer.moveCenter(s->geometry().center());
+        move(outer.topLeft());
+    }
+    repaint();
+    SetListTabStops(lstMXInfo, {15, 64, 190});
+    txtDomain->setFocus();
+    show();
+}
+
+void frmMXQuery::SetListTabStops(QListWidget* list, const std::vector<int>& positions) {
+    list->setFocus();
+    list->setItemDelegate(new ui::TabStopDelegate(positions, list));
+}
+
+bool frmMXQuery::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtDomain && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        int keyAscii = 0;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            keyAscii = 13;
+        else if (!key->text().isEmpty())
+            keyAscii = key->text().at(0).unicode();
+        if (keyAscii != 0) {
+            txtDomain_KeyPress(keyAscii);
+            if (keyAscii == 0) return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMXQuery::txtDomain_KeyPress(int& keyAscii) {
+    if (keyAscii != 13) return;
+    keyAscii = 0;
+    runLookup();
+}
+
+void frmMXQuery::runLookup() {
+    lstMXInfo->clear();
+    const QPointer<frmMXQuery> alive(this);
+    std::optional<QString> error;
+    {
+        ui::BusyCursor busy;
+        InputBlock block(this);
+        // On the stack, not in the window: it must outlive the wait whatever happens to us.
+        ui::EventLoopWaiter waiter;
+        activeWaiter_ = &waiter;
+        std::vector<std::string> lines;
+        try {
+            context_.QueryMx(trimSpaces(txtDomain->text()).toStdString(), waiter);
+            lines = dns::mxListing(context_.state());
+        } catch (const dns::LookupCancelled&) {
+            // The window is closing or the program ending: nothing to show.
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(e.what());
+        }
+        if (!alive) return;
+        activeWaiter_ = nullptr;
+        for (const std::string& line : lines) lstMXInfo->addItem(QString::fromStdString(line));
+    }
+    if (error) ui::messageSink().show(error->toStdString(), "", core::MessageIcon::None);
+    if (alive && closeRequested_) close();
+}
+
+void frmMXQuery::closeEvent(QCloseEvent* event) {
+    // Closing in the middle of a lookup would destroy the window under its own handler:
+    // end the wait, and close once the handler has unwound.
+    if (activeWaiter_) {
+        closeRequested_ = true;
+        activeWaiter_->cancel();
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void frmMXQuery::cmdClose_Click() { close(); }
