@@ -44,6 +44,9 @@ int main(int argc, char* argv[]) {
     trace::ProbeEchoService echo(helper, waiter);
     Form1 form(AppServices{sockets, resolver, echo});
     form.show();
+    // A user clicks a window that is already on screen: its first paint is not the trace's.
+    (void)QTest::qWaitForWindowExposed(&form);
+    QApplication::processEvents();
 
     // A timer that should fire every 5 ms; the longest gap between its turns is a stall.
     QElapsedTimer sinceTick;
