@@ -45,17 +45,13 @@ configure_and_build() {
     cmake --build "$dir" -j "$(nproc)"
 }
 
-# Lets the ICMP helper open its socket: the file capability cap_net_raw, set with root rights.
+# Lets the ICMP helper open its socket (cap_net_raw), unless root or already done; a refusal
+# is no failure: the trace then explains how to permit ICMP.
 grant_icmp() {
     local helper=$1
-    if [ "$(id -u)" -eq 0 ]; then
-        return 0
-    fi
-    if getcap "$helper" 2>/dev/null | grep -q cap_net_raw; then
-        return 0
-    fi
+    [ "$(id -u)" -eq 0 ] && return 0
+    /usr/sbin/getcap "$helper" 2>/dev/null | grep -q cap_net_raw && return 0
     echo "Allowing the ICMP helper to send probes: sudo setcap cap_net_raw+ep $helper"
-    if ! as_root setcap cap_net_raw+ep "$helper"; then
+    sh trace/probe/grant_icmp.sh "$helper" ||
         echo "warning: could not set the capability; the route trace will explain how." >&2
-    fi
 }
