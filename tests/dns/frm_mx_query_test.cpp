@@ -17,6 +17,10 @@
 #include "message_recorder.h"
 #include "tab_stops.h"
 
+// Fontconfig keeps its configuration for the life of the process; in a sanitizer build that
+// is reported as a leak that is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using test::Bytes;
