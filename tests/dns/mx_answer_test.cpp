@@ -49,6 +49,8 @@ struct WalkCase {
     std::string best;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
 class WalkTest : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(WalkTest, StoresEveryMxRecord) {
@@ -134,6 +136,8 @@ struct BadName {
     const char* message;
     bool readFromLastPointer = false;  // a chain is read from its end
 };
+
+void PrintTo(const BadName& c, std::ostream* os) { *os << c.name; }
 
 class BadNameTest : public testing::TestWithParam<BadName> {};
 

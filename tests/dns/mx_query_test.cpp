@@ -90,6 +90,8 @@ struct RetryCase {
     std::string result;
 };
 
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
 class RetryTest : public QueryMxTest, public testing::WithParamInterface<RetryCase> {};
 
 TEST_P(RetryTest, WalksUpWhileTheRootDomainLiesInside) {
@@ -207,6 +209,8 @@ struct ExchangeFailure {
     const char* description;  // nullptr: the empty result without an error
     bool sends;
 };
+
+void PrintTo(const ExchangeFailure& c, std::ostream* os) { *os << c.name; }
 
 class ExchangeFailureTest : public QueryMxTest,
                             public testing::WithParamInterface<ExchangeFailure> {};

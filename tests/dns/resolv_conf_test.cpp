@@ -21,6 +21,8 @@ struct ResolvCase {
     std::string domain;
 };
 
+void PrintTo(const ResolvCase& c, std::ostream* os) { *os << c.name; }
+
 class ResolvConfTest : public testing::TestWithParam<ResolvCase> {};
 
 TEST_P(ResolvConfTest, Parses) {

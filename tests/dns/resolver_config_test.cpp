@@ -23,6 +23,8 @@ struct ConfigCase {
     bool registryRead;
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 class LoadDnsConfigTest : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(LoadDnsConfigTest, FillsTheConfiguration) {

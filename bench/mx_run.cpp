@@ -1,0 +1,62 @@
+// Runs one DNS lookup through frmMXQuery, headless, and prints what the window lists.
+//   mx_run [--resolv-conf FILE] [--port N] DOMAIN
+// Prints the lines of lstMXInfo (or "error: " and the message box text), then last
+// "elapsed_ms: ..." from the Enter until its handler returned.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frm_mx_query.h"
+#include "message_box.h"
+#include "message_recorder.h"
+#include "mx_query_context.h"
+
+int main(int argc, char* argv[]) {
+    dns::SystemLookupOptions options;
+    int arg = 1;
+    for (; arg + 1 < argc; arg += 2) {
+        if (std::strcmp(argv[arg], "--resolv-conf") == 0)
+            options.resolvConfPath = argv[arg + 1];
+        else if (std::strcmp(argv[arg], "--port") == 0)
+            options.query.port = static_cast<std::uint16_t>(std::atoi(argv[arg + 1]));
+        else
+            break;
+    }
+    if (arg + 1 != argc) {
+        std::fprintf(stderr, "usage: mx_run [--resolv-conf FILE] [--port N] DOMAIN\n");
+        return 2;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    test::MessageRecorder recorder;
+    ui::setMessageSink(&recorder);
+    const auto context = dns::makeSystemMxQueryContext(options);
+    auto* window = new frmMXQuery(*context);
+    (void)QTest::qWaitForWindowExposed(window);
+    QApplication::processEvents();
+
+    window->txtDomain->setText(QString::fromLocal8Bit(argv[arg]));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTest::keyPress(window->txtDomain, Qt::Key_Return);
+    const double ms = static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+    QTest::keyRelease(window->txtDomain, Qt::Key_Return);
+
+    if (!recorder.messages.empty()) {
+        std::printf("error: %s\n", recorder.messages.front().text.c_str());
+    } else {
+        for (int i = 0; i < window->lstMXInfo->count(); ++i)
+            std::printf("%s\n", window->lstMXInfo->item(i)->text().toLocal8Bit().constData());
+    }
+    std::printf("elapsed_ms: %.3f\n", ms);
+    delete window;
+    ui::setMessageSink(nullptr);
+    return 0;
+}
