@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <regex>
 #include <sstream>
 
 #include "event_loop_waiter.h"
@@ -29,12 +28,10 @@ using testnet::NetnsChain;
 // The answering address of every hop line of the report, in order; "*" for a timed-out hop.
 std::vector<std::string> reportedHops(const QString& report) {
     std::vector<std::string> hops;
-    static const std::regex line(R"(^Hop #\t(\d+)\t([^\t]+)\t(.+)$)");
-    std::istringstream lines(report.toStdString());
-    for (std::string text; std::getline(lines, text);) {
-        std::smatch m;
-        if (!std::regex_match(text, m, line)) continue;
-        hops.push_back(m[3] == "Request timed out." ? "*" : m[3].str());
+    for (const QString& line : report.split('\n')) {
+        const QStringList columns = line.split('\t');
+        if (columns.size() != 4 || columns[0] != "Hop #") continue;
+        hops.push_back(columns[3] == "Request timed out." ? "*" : columns[3].toStdString());
     }
     return hops;
 }

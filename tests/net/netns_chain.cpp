@@ -2,10 +2,10 @@
 #include "netns_chain.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -29,17 +29,28 @@ std::string newPrefix() {
 void removeStaleChains() {
     std::string list;
     if (runCommand({"ip", "netns", "list"}, &list) != 0) return;
-    static const std::regex ours("^(ost([0-9]+)n[0-9]+)(c|t|r[0-9]+)$");
     std::set<std::string> stale;
     std::istringstream lines(list);
     std::string line;
     while (std::getline(lines, line)) {
         const std::string name = line.substr(0, line.find(' '));
-        std::smatch match;
-        if (std::regex_match(name, match, ours) &&
-            !std::filesystem::exists("/proc/" + match[2].str())) {
-            stale.insert(match[1].str());
-        }
+        // ost<pid>n<count> followed by c, t or r<k>
+        const auto digits = [&name](std::size_t from) {
+            std::size_t end = from;
+            while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+            return end;
+        };
+        if (name.rfind("ost", 0) != 0) continue;
+        const std::size_t pidEnd = digits(3);
+        if (pidEnd == 3 || pidEnd >= name.size() || name[pidEnd] != 'n') continue;
+        const std::size_t countEnd = digits(pidEnd + 1);
+        if (countEnd == pidEnd + 1) continue;
+        const std::string role = name.substr(countEnd);
+        const bool router =
+            role.size() > 1 && role[0] == 'r' && digits(countEnd + 1) == name.size();
+        if (role != "c" && role != "t" && !router) continue;
+        if (!std::filesystem::exists("/proc/" + name.substr(3, pidEnd - 3)))
+            stale.insert(name.substr(0, countEnd));
     }
     for (const auto& prefix : stale) runCommand(chainCommand("down", prefix));
 }
