@@ -2,7 +2,7 @@
 //   trace_run [--netns NAME] HOST
 // With --netns the ICMP helper runs inside that network namespace (the benchmark's topology).
 // Prints Text4, a line "List1: ..." and last "elapsed_ms: ..." (click to the end of TraceRT);
-// the longest gap between event-loop turns during the trace goes to stderr.
+// message boxes and the longest gap between event-loop turns during the trace go to stderr.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -20,8 +20,22 @@
 #include "event_loop_waiter.h"
 #include "form1.h"
 #include "host_resolver.h"
+#include "message_box.h"
 #include "probe_echo_service.h"
 #include "socket_library.h"
+
+namespace {
+
+// A box would wait for a click that never comes: its text goes to standard error instead.
+class PrintedMessages final : public core::MessageSink {
+  public:
+    void show(const std::string& text, const std::string& title, core::MessageIcon) override {
+        std::fprintf(stderr, "message box \"%s\": %s\n",
+                     (title.empty() ? core::kProgramTitle : title.c_str()), text.c_str());
+    }
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     std::vector<std::string> helper;
@@ -37,6 +51,8 @@ int main(int argc, char* argv[]) {
     helper.push_back(OSTRELLE_PROBE_PATH);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    PrintedMessages messages;
+    ui::setMessageSink(&messages);
 
     core::NullSocketLibrary sockets;
     core::SystemHostResolver resolver;
