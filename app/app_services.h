@@ -5,6 +5,9 @@ namespace core {
 class HostResolver;
 class SocketLibrary;
 }  // namespace core
+namespace dns {
+class MxQueryContext;
+}  // namespace dns
 namespace trace {
 class EchoService;
 }  // namespace trace
@@ -13,4 +16,5 @@ struct AppServices {
     core::SocketLibrary& sockets;
     core::HostResolver& resolver;
     trace::EchoService& echo;
+    dns::MxQueryContext& mxQuery;  // the DNS lookup's state, kept for the whole run
 };

@@ -16,6 +16,7 @@
 #include <QTextCursor>
 
 #include "about_trace_route.h"
+#include "frm_mx_query.h"
 #include "icons.h"
 #include "message_box.h"
 #include "preset_hosts.h"
@@ -140,7 +141,8 @@ void Form1::buildMenus() {
     addMenuItem(MnuFileNTOnly, "mnuFileGetTime", QStringLiteral("Get Time"));
     addMenuItem(MnuFileNTOnly, "mnuFileLoggedInUsers", QStringLiteral("Show Logged In Users"));
     addMenuItem(MnuFile, "mnuFileConnectionStatus", QStringLiteral("Connection Status"));
-    addMenuItem(MnuFile, "mnuFileMXQuery", QStringLiteral("DNS and Mail Server Info"));
+    connect(addMenuItem(MnuFile, "mnuFileMXQuery", QStringLiteral("DNS and Mail Server Info")),
+            &QAction::triggered, this, &Form1::mnuFileMXQuery_Click);
     separator(MnuFile, "Mnuline");
     connect(addMenuItem(MnuFile, "mnuFileExit", QStringLiteral("E&xit")), &QAction::triggered, this,
             &Form1::mnuFileExit_Click);
@@ -187,6 +189,10 @@ void Form1::mnuFileExit_Click() {
 
 void Form1::mnuHelpAboutTraceRoute_Click() {
     ui::openToolWindow(aboutTraceRoute_, [] { return new AboutTraceRoute; });
+}
+
+void Form1::mnuFileMXQuery_Click() {
+    ui::openToolWindow(mxQuery_, [this] { return new frmMXQuery(services_.mxQuery); });
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 #include "trace_fields.h"
 
 class AboutTraceRoute;
+class frmMXQuery;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -37,6 +38,7 @@ class Form1 : public QMainWindow, private trace::TraceFields {
     void cmdStop_Click();
     void mnuFileExit_Click();
     void mnuHelpAboutTraceRoute_Click();
+    void mnuFileMXQuery_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,4 +80,5 @@ class Form1 : public QMainWindow, private trace::TraceFields {
     QLabel* Label4;
 
     QPointer<AboutTraceRoute> aboutTraceRoute_;
+    QPointer<frmMXQuery> mxQuery_;
 };

@@ -8,6 +8,7 @@
 #include "event_loop_waiter.h"
 #include "form1.h"
 #include "host_resolver.h"
+#include "mx_query_context.h"
 #include "probe_echo_service.h"
 #include "socket_library.h"
 
@@ -49,7 +50,9 @@ int main(int argc, char* argv[]) {
     ui::EventLoopWaiter probeWaiter;
     trace::ProbeEchoService echo({probePath().toStdString()}, probeWaiter);
 
-    Form1 form(AppServices{sockets, resolver, echo});
+    const auto mxQuery = dns::makeSystemMxQueryContext();
+
+    Form1 form(AppServices{sockets, resolver, echo, *mxQuery});
     form.show();
     return QApplication::exec();
 }

@@ -21,6 +21,7 @@
 #include "form1.h"
 #include "host_resolver.h"
 #include "message_box.h"
+#include "mx_query_context.h"
 #include "probe_echo_service.h"
 #include "socket_library.h"
 
@@ -58,7 +59,8 @@ int main(int argc, char* argv[]) {
     core::SystemHostResolver resolver;
     ui::EventLoopWaiter waiter;
     trace::ProbeEchoService echo(helper, waiter);
-    Form1 form(AppServices{sockets, resolver, echo});
+    const auto mxQuery = dns::makeSystemMxQueryContext();
+    Form1 form(AppServices{sockets, resolver, echo, *mxQuery});
     form.show();
     // A user clicks a window that is already on screen: its first paint is not the trace's.
     (void)QTest::qWaitForWindowExposed(&form);

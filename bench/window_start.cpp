@@ -14,6 +14,7 @@
 #include "event_loop_waiter.h"
 #include "form1.h"
 #include "host_resolver.h"
+#include "mx_query_context.h"
 #include "probe_echo_service.h"
 #include "socket_library.h"
 
@@ -60,7 +61,8 @@ int main(int argc, char* argv[]) {
     core::SystemHostResolver resolver;
     ui::EventLoopWaiter waiter;
     trace::ProbeEchoService echo({"ostrelle-probe"}, waiter);
-    Form1 form(AppServices{sockets, resolver, echo});
+    const auto mxQuery = dns::makeSystemMxQueryContext();
+    Form1 form(AppServices{sockets, resolver, echo, *mxQuery});
     FirstPaint watch;
     form.centralWidget()->installEventFilter(&watch);
     form.show();

@@ -15,6 +15,7 @@
 #include "host_resolver.h"
 #include "message_box.h"
 #include "message_recorder.h"
+#include "mx_query_context.h"
 #include "netns_chain.h"
 #include "probe_echo_service.h"
 #include "qt_test_app.h"
@@ -77,7 +78,8 @@ class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
         trace::ProbeEchoService echo(argv, waiter);
         core::NullSocketLibrary sockets;
         core::SystemHostResolver resolver;
-        Form1 form(AppServices{sockets, resolver, echo});
+        const auto mxQuery = dns::makeSystemMxQueryContext();
+        Form1 form(AppServices{sockets, resolver, echo, *mxQuery});
         form.show();
         form.findChild<QComboBox*>("Combo1")->setCurrentText(
             QString::fromStdString(chain.targetAddress()));

@@ -23,6 +23,7 @@
 #include "host_resolver.h"
 #include "message_box.h"
 #include "message_recorder.h"
+#include "mx_query_context.h"
 #include "preset_hosts.h"
 #include "qt_test_app.h"
 #include "socket_library.h"
@@ -68,7 +69,7 @@ class Form1Test : public ::testing::Test {
     void SetUp() override {
         test::qtApp();
         ui::setMessageSink(&messages);
-        form = std::make_unique<Form1>(AppServices{sockets, resolver, echo});
+        form = std::make_unique<Form1>(AppServices{sockets, resolver, echo, *mxQuery});
         form->show();
         QApplication::setActiveWindow(form.get());
     }
@@ -87,6 +88,7 @@ class Form1Test : public ::testing::Test {
     core::NullSocketLibrary sockets;
     FixedResolver resolver;
     FunctionEchoService echo;
+    std::unique_ptr<dns::MxQueryContext> mxQuery = dns::makeSystemMxQueryContext();
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
 };
@@ -207,26 +209,31 @@ TEST_F(Form1Test, ReportColumnsStartAtTheFourTabStops) {
     EXPECT_EQ(column, 3);
 }
 
-TEST_F(Form1Test, ToolWindowOpensOnceAndAgainAfterClosing) {
-    auto openCount = [] {
-        int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "AboutTraceRoute" && w->isVisible()) ++n;
-        return n;
+TEST_F(Form1Test, ToolWindowsOpenOnceAndAgainAfterClosing) {
+    const std::pair<const char*, const char*> tools[] = {
+        {"mnuHelpAboutTraceRoute", "AboutTraceRoute"},
+        {"mnuFileMXQuery", "frmMXQuery"},
     };
-    action("mnuHelpAboutTraceRoute")->trigger();
-    action("mnuHelpAboutTraceRoute")->trigger();
-    EXPECT_EQ(openCount(), 1);
+    for (const auto& [command, window] : tools) {
+        auto open = [window = QString::fromLatin1(window)] {
+            QList<QWidget*> found;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == window && w->isVisible()) found.append(w);
+            return found;
+        };
+        action(command)->trigger();
+        action(command)->trigger();
+        ASSERT_EQ(open().size(), 1) << window;
 
-    QWidget* about = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "AboutTraceRoute") about = w;
-    QPointer<QWidget> watch(about);
-    QTest::mouseClick(about->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(watch.isNull());
-    action("mnuHelpAboutTraceRoute")->trigger();
-    EXPECT_EQ(openCount(), 1);
+        QPointer<QWidget> first(open().front());
+        QTest::mouseClick(first->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(first.isNull()) << window;
+        action(command)->trigger();
+        EXPECT_EQ(open().size(), 1) << window;
+        open().front()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Form1Test, TraceRunsFromTheButtonAndReenablesIt) {
