@@ -50,6 +50,7 @@ Form1::Form1(AppServices services, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Ostrelle c/o Kestrin"));
     setWindowIcon(ui::routeIcon());
+    ui::useDesignFont(this);
     buildMenus();
     buildControls();
     // The client area excludes the menu bar; the controls never move when the window resizes.

@@ -76,11 +76,7 @@ frmMXQuery::frmMXQuery(dns::MxQueryContext& context, QWidget* parent)
       context_(context) {
     setObjectName(QStringLiteral("frmMXQuery"));
     setWindowTitle(QStringLiteral("MXQuery"));
-    // The twips layout and the 190-unit column were made for an 8-point dialog font; at
-    // larger sizes the frame caption and the preference column no longer fit.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    ui::useDesignFont(this);
 
     Frame1 = new QGroupBox(
         QStringLiteral("Enter Domain to search (leave blank for local Domain), press enter"), this);

@@ -12,6 +12,7 @@ AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Dialog) 
     setObjectName(QStringLiteral("AboutTraceRoute"));
     setWindowTitle(QStringLiteral("About Trace Route"));
     setWindowIcon(ui::aboutIcon());
+    ui::useDesignFont(this);
     // A fixed dialog border: no minimise or maximise button, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |

@@ -1,6 +1,7 @@
 // Twips to pixels through the screen's logical dpi.
 #include "twips.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -17,6 +18,12 @@ int twipsToPixels(int twips) {
 void placeTwips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
                    twipsToPixels(height));
+}
+
+void useDesignFont(QWidget* window) {
+    QFont font = window->font();
+    font.setPointSize(8);
+    window->setFont(font);
 }
 
 void setClientSizeTwips(QWidget* w, int width, int height) {
