@@ -1,12 +1,12 @@
 # Shared steps of the set-up commands: packages, build, ICMP permission.
 # Sourced by run.sh and test.sh from the repository root.
 
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev)
 RUN_PACKAGES=(libcap2-bin)
 # Peers and servers the tests drive: namespaces, the route tracers to compare with, a DNS
 # server and dig, packet filtering and delay for the silent and late hops.
-TEST_PACKAGES=(iproute2 iptables traceroute iputils-tracepath iputils-ping dnsmasq-base nsd
-               bind9-dnsutils libcap2-bin procps)
+TEST_PACKAGES=(iproute2 iptables traceroute iputils-tracepath iputils-ping dnsmasq-base
+               bind9-dnsutils libcap2-bin procps fonts-dejavu-core)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
