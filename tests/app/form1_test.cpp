@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <functional>
 #include <map>
 
@@ -281,6 +282,27 @@ TEST_F(Form1Test, StopAndClosingEndARunningTrace) {
         EXPECT_EQ(child<QListWidget>("List1")->count(), 3) << what;
         EXPECT_TRUE(child<QPushButton>("Command1")->isEnabled()) << what;
     }
+}
+
+TEST_F(Form1Test, ExitEndsTheProgramAtOnceInTheMiddleOfATrace) {
+    int probes = 0;
+    echo.answer = [&](std::uint8_t ttl) {
+        ++probes;
+        if (ttl == 2) action("mnuFileExit")->trigger();
+        trace::EchoResult result;
+        result.cancelled = ttl == 2;
+        if (ttl < 2) result = reply("10.0.0.1", trace::AnswerKind::TimeExceeded);
+        return result;
+    };
+    QTimer::singleShot(0,
+                       [&] { QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton); });
+    QTimer::singleShot(5000, [] { QApplication::exit(1); });  // the program failed to end
+
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(probes, 2);
+    EXPECT_FALSE(echo.isOpen);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(child<QPlainTextEdit>("Text4")->toPlainText().contains("Complete"));
 }
 
 }  // namespace
