@@ -1,5 +1,5 @@
 // Runs one route trace through the main window, headless, and prints what the window shows.
-//   trace_run [--netns NAME] HOST
+//   trace_run [--netns NAME] HOST      (offscreen, unless QT_QPA_PLATFORM names a platform)
 // With --netns the ICMP helper runs inside that network namespace (the benchmark's topology).
 // Prints Text4, a line "List1: ..." and last "elapsed_ms: ..." (click to the end of TraceRT);
 // message boxes and the longest gap between event-loop turns during the trace go to stderr.
@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     helper.push_back(OSTRELLE_PROBE_PATH);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     PrintedMessages messages;
     ui::setMessageSink(&messages);
