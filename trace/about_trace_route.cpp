@@ -8,15 +8,17 @@
 #include "icons.h"
 #include "twips.h"
 
-AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("AboutTraceRoute"));
     setWindowTitle(QStringLiteral("About Trace Route"));
     setWindowIcon(ui::aboutIcon());
     ui::useDesignFont(this);
-    // A fixed dialog border: no minimise or maximise button, no resizing.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A fixed dialog border: no minimise or maximise button, no resizing, and as a tool
+    // window no place in the task bar. It still keeps the program running while it is open.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
+    setAttribute(Qt::WA_QuitOnClose, true);
     const int width = ui::twipsToPixels(8010), height = ui::twipsToPixels(5745);
     setFixedSize(width, height);
 

@@ -305,4 +305,27 @@ TEST_F(Form1Test, ExitEndsTheProgramAtOnceInTheMiddleOfATrace) {
     EXPECT_FALSE(child<QPlainTextEdit>("Text4")->toPlainText().contains("Complete"));
 }
 
+TEST_F(Form1Test, ProgramRunsUntilTheMainWindowAndEveryToolWindowAreClosed) {
+    action("mnuHelpAboutTraceRoute")->trigger();
+    action("mnuFileMXQuery")->trigger();
+    QList<QWidget*> tools;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != form.get()) tools.append(w);
+    ASSERT_EQ(tools.size(), 2);
+
+    // Each window is closed in its own turn of the event loop; the program must outlive all
+    // but the last.
+    std::vector<QWidget*> closing{form.get(), tools[0], tools[1]};
+    std::size_t closed = 0;
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        if (closed < closing.size()) closing[closed++]->close();
+    });
+    step.start(10);
+    QTimer::singleShot(3000, [] { QApplication::exit(1); });  // it never ended
+
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(closed, closing.size());
+}
+
 }  // namespace
