@@ -14,7 +14,8 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-configure_and_build "$dir" "${options[@]}"
+configure "$dir" "${options[@]}"
+build "$dir"
 if [ "$(id -u)" -ne 0 ]; then
     echo "note: not root, so the integration tests (namespaces, raw sockets) will be skipped."
 fi
