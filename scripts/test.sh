@@ -9,7 +9,6 @@ options=()
 if [ "${1:-}" = "--sanitize" ]; then
     dir=build-asan
     options=(-DOSTRELLE_SANITIZE=ON)
-    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 

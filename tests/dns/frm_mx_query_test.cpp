@@ -10,32 +10,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <cstdlib>
 
 #include "fake_platform.h"
 #include "message_box.h"
 #include "message_recorder.h"
+#include "qt_test_app.h"
 #include "tab_stops.h"
-
-// Fontconfig keeps its configuration for the life of the process; in a sanitizer build that
-// is reported as a leak that is not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
 using test::Bytes;
 using test::packet;
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "dns-window-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
 
 const dns::Endpoint kServer{test::ip("192.168.0.1"), 53};
 
@@ -67,7 +52,7 @@ struct FrmMXQueryTest : testing::Test {
     QPointer<frmMXQuery> window;
 
     void SetUp() override {
-        app();
+        test::qtApp();
         f.servers({"192.168.0.1", "192.168.0.2"}, "corp.example.com");
         context = std::make_unique<dns::MxQueryContext>(f.platform(), f.options);
         ui::setMessageSink(&recorder);
