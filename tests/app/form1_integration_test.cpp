@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <sstream>
 
 #include "event_loop_waiter.h"
 #include "form1.h"
@@ -33,27 +32,6 @@ std::vector<std::string> reportedHops(const QString& report) {
         const QStringList columns = line.split('\t');
         if (columns.size() != 4 || columns[0] != "Hop #") continue;
         hops.push_back(columns[3] == "Request timed out." ? "*" : columns[3].toStdString());
-    }
-    return hops;
-}
-
-// What traceroute -I -n says of the same path from the client.
-std::vector<std::string> tracerouteHops(const NetnsChain& chain) {
-    std::string output;
-    const int status = chain.runIn(
-        chain.clientNamespace(),
-        {"traceroute", "-I", "-n", "-q", "1", "-w", "1", "-m", "10", chain.targetAddress()},
-        &output);
-    EXPECT_EQ(status, 0) << output;
-    std::vector<std::string> hops;
-    std::istringstream lines(output);
-    std::string text;
-    std::getline(lines, text);  // the heading
-    while (std::getline(lines, text)) {
-        std::istringstream words(text);
-        std::string number, address;
-        words >> number >> address;
-        hops.push_back(address);
     }
     return hops;
 }
@@ -102,7 +80,10 @@ TEST_P(TraceThroughNamespaces, ListsEveryRouterAndCompletesLikeTraceroute) {
     std::vector<std::string> expected = chain.routerAddresses();
     expected.push_back(chain.targetAddress());
     EXPECT_EQ(reportedHops(report), expected) << report.toStdString();
-    EXPECT_EQ(reportedHops(report), tracerouteHops(chain));
+    std::string output;
+    const auto traced = chain.tracerouteHops(&output);
+    ASSERT_TRUE(traced) << "traceroute is not installed";
+    EXPECT_EQ(reportedHops(report), *traced) << output;
     EXPECT_TRUE(report.endsWith("\n\nTrace Route Complete")) << report.toStdString();
     EXPECT_EQ(list1, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_TRUE(messages.messages.empty());

@@ -150,6 +150,29 @@ inline std::string commandOutput(const std::string& command) {
     return out;
 }
 
+// A resolver configuration file of the test's own, removed with the object.
+class ResolvConfFile {
+  public:
+    explicit ResolvConfFile(const std::string& content) {
+        char name[] = "/tmp/ostrelle-resolv-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0) return;
+        ::close(fd);
+        path_ = name;
+        std::ofstream(path_) << content;
+    }
+    ~ResolvConfFile() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    ResolvConfFile(const ResolvConfFile&) = delete;
+    ResolvConfFile& operator=(const ResolvConfFile&) = delete;
+    // Empty when the file could not be made.
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
 struct DigMx {
     int preference;
     std::string host;

@@ -1,13 +1,11 @@
 // The DNS window's Enter against a real DNS server on loopback: it lists what dig lists.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <algorithm>
-#include <fstream>
 
 #include "dns_server.h"
 #include "frm_mx_query.h"
@@ -32,22 +30,14 @@ class FrmMXQueryIntegration : public testing::Test {
                               std::to_string(i % 9));
         ASSERT_TRUE(server_.start(records)) << "dnsmasq did not start on a loopback port";
 
-        char path[] = "/tmp/ostrelle-resolv-XXXXXX";
-        const int fd = ::mkstemp(path);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        resolvConf_ = path;
-        std::ofstream(resolvConf_) << "nameserver 127.0.0.1\nsearch two.test\n";
+        ASSERT_FALSE(resolvConf_.path().empty());
         dns::SystemLookupOptions options;
-        options.resolvConfPath = resolvConf_;
+        options.resolvConfPath = resolvConf_.path();
         options.query.port = static_cast<std::uint16_t>(server_.port());
         context_ = dns::makeSystemMxQueryContext(options);
         ui::setMessageSink(&messages_);
     }
-    void TearDown() override {
-        ui::setMessageSink(nullptr);
-        if (!resolvConf_.empty()) ::unlink(resolvConf_.c_str());
-    }
+    void TearDown() override { ui::setMessageSink(nullptr); }
 
     // The "Mail Server" lines of the listing after Enter, and the lines dig's records give.
     std::pair<QStringList, QStringList> lookUp(const std::string& domain) {
@@ -73,7 +63,7 @@ class FrmMXQueryIntegration : public testing::Test {
     }
 
     test::DnsServer server_;
-    std::string resolvConf_;
+    test::ResolvConfFile resolvConf_{"nameserver 127.0.0.1\nsearch two.test\n"};
     std::unique_ptr<dns::MxQueryContext> context_;
     test::MessageRecorder messages_;
 };

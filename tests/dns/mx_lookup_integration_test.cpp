@@ -1,9 +1,7 @@
 // The whole lookup against a real DNS server on loopback, compared with what dig reports.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "dns_server.h"
 #include "mx_errors.h"
@@ -54,20 +52,12 @@ class MxLookupIntegration : public testing::Test {
         if (test::dnsmasqPath().empty()) GTEST_SKIP() << "dnsmasq is not installed (dnsmasq-base)";
         if (test::digPath().empty()) GTEST_SKIP() << "dig is not installed (bind9-dnsutils)";
         ASSERT_NE(server_, nullptr) << "dnsmasq did not start on a loopback port";
-        char path[] = "/tmp/ostrelle-resolv-XXXXXX";
-        const int fd = ::mkstemp(path);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        resolvConf_ = path;
-        std::ofstream(resolvConf_) << "nameserver 127.0.0.1\nsearch three.test\n";
+        ASSERT_FALSE(resolvConf_.path().empty());
         dns::SystemLookupOptions options;
-        options.resolvConfPath = resolvConf_;
+        options.resolvConfPath = resolvConf_.path();
         options.query.port = static_cast<std::uint16_t>(server_->port());
         options.query.wait = std::chrono::seconds(3);
         context_ = dns::makeSystemMxQueryContext(options);
-    }
-    void TearDown() override {
-        if (!resolvConf_.empty()) ::unlink(resolvConf_.c_str());
     }
 
     // What the window would list: our records, in their ranked order.
@@ -89,7 +79,7 @@ class MxLookupIntegration : public testing::Test {
     }
 
     static test::DnsServer* server_;
-    std::string resolvConf_;
+    test::ResolvConfFile resolvConf_{"nameserver 127.0.0.1\nsearch three.test\n"};
     std::unique_ptr<dns::MxQueryContext> context_;
     core::PollWaiter waiter_;
 };
@@ -142,7 +132,7 @@ TEST_F(MxLookupIntegration, StoppedServerIsAReceiveProblem) {
     test::DnsServer gone;
     ASSERT_TRUE(gone.start({}));
     dns::SystemLookupOptions options;
-    options.resolvConfPath = resolvConf_;
+    options.resolvConfPath = resolvConf_.path();
     options.query.port = static_cast<std::uint16_t>(gone.port());
     options.query.wait = std::chrono::milliseconds(300);
     gone.stop();

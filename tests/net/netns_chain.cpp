@@ -57,6 +57,26 @@ void removeStaleChains() {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> NetnsChain::tracerouteHops(std::string* output) const {
+    std::string text;
+    const int status =
+        runIn(client_, {"traceroute", "-I", "-n", "-q", "1", "-w", "1", "-m", "10", targetAddress_},
+              &text);
+    if (output) *output = text;
+    if (status == -1) return std::nullopt;
+    std::vector<std::string> hops;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);  // "traceroute to ..."
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string number, address;
+        words >> number >> address;
+        hops.push_back(address);
+    }
+    return hops;
+}
+
 std::string NetnsChain::unavailableReason() {
     if (!runningAsRoot()) return "needs root to create network namespaces";
     if (runCommand({"ip", "netns", "list"}) != 0) return "the ip command (iproute2) is missing";

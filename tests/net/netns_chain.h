@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ class NetnsChain {
     // argv run inside ns; returns its exit status and its output when asked.
     int runIn(const std::string& ns, const std::vector<std::string>& argv,
               std::string* output = nullptr) const;
+    // What traceroute -I -n reports from the client to the target, one entry per hop: the
+    // address, or "*" for a hop that stayed silent. Nothing when traceroute is not installed;
+    // output receives what it printed.
+    std::optional<std::vector<std::string>> tracerouteHops(std::string* output = nullptr) const;
     // Sets a sysctl of that namespace only (e.g. net.ipv4.ping_group_range); throws on failure.
     void setSysctl(const std::string& ns, const std::string& key, const std::string& value) const;
 

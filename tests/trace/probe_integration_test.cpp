@@ -258,32 +258,13 @@ TEST_P(ProbeInChain, HoldsNoCapabilityOnceReady) {
     EXPECT_EQ(checked, 5);
 }
 
-// What traceroute -I -n reports per hop: an address, or "*" for a hop that stayed silent.
-std::vector<std::string> tracerouteHops(const std::string& output) {
-    std::vector<std::string> hops;
-    std::istringstream lines(output);
-    std::string line;
-    std::getline(lines, line);  // "traceroute to ..."
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string number, address;
-        words >> number >> address;
-        hops.push_back(address);
-    }
-    return hops;
-}
-
 TEST_P(ProbeInChain, HopsMatchTraceroute) {
     for (const int silent : {0, 2}) {
         const auto chain = makeChain({.silentRouter = silent});
         std::string output;
-        const int status = chain->runIn(
-            chain->clientNamespace(),
-            {"traceroute", "-I", "-n", "-q", "1", "-w", "1", "-m", "8", chain->targetAddress()},
-            &output);
-        if (status == -1) GTEST_SKIP() << "traceroute is not installed";
-        ASSERT_EQ(status, 0) << output;
-        const auto expected = tracerouteHops(output);
+        const auto traced = chain->tracerouteHops(&output);
+        if (!traced) GTEST_SKIP() << "traceroute is not installed";
+        const auto& expected = *traced;
         ASSERT_EQ(static_cast<int>(expected.size()), chain->hops()) << output;
 
         const auto helper = startHelper(*chain);
