@@ -32,9 +32,11 @@ QString toDisplay(const std::string& text) {
     return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// A control under its own name, placed in twips relative to its parent's client area.
 template <class W>
-W* named(W* widget, const char* name) {
+W* placed(W* widget, const char* name, int left, int top, int width, int height) {
     widget->setObjectName(QString::fromLatin1(name));
+    ui::placeTwips(widget, left, top, width, height);
     return widget;
 }
 
@@ -65,50 +67,43 @@ void Form1::buildControls() {
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
-    Combo1 = named(new QComboBox(client), "Combo1");
+    Combo1 = placed(new QComboBox(client), "Combo1", 1920, 120, 4695, 315);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
-    ui::placeTwips(Combo1, 1920, 120, 4695, 315);
 
-    Text1 = named(new QLineEdit(client), "Text1");
-    ui::placeTwips(Text1, 1920, 600, 4455, 285);
+    Text1 = placed(new QLineEdit(client), "Text1", 1920, 600, 4455, 285);
 
-    Frame1 = named(new QGroupBox(QStringLiteral("Packet Info"), client), "Frame1");
-    ui::placeTwips(Frame1, 120, 960, 1935, 1455);
+    Frame1 = placed(new QGroupBox(QStringLiteral("Packet Info"), client), "Frame1", 120, 960, 1935,
+                    1455);
 
-    Text2 = named(new QLineEdit(QStringLiteral("1"), Frame1), "Text2");
-    ui::placeTwips(Text2, 360, 480, 1335, 285);
+    Text2 = placed(new QLineEdit(QStringLiteral("1"), Frame1), "Text2", 360, 480, 1335, 285);
 
-    Text3 = named(new QLineEdit(QStringLiteral("32"), Frame1), "Text3");
-    ui::placeTwips(Text3, 360, 1080, 1335, 285);
+    Text3 = placed(new QLineEdit(QStringLiteral("32"), Frame1), "Text3", 360, 1080, 1335, 285);
 
-    Text4 = named(new QPlainTextEdit(client), "Text4");
+    Text4 = placed(new QPlainTextEdit(client), "Text4", 1800, 2520, 4815, 5415);
     Text4->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text4->setTabChangesFocus(true);
-    ui::placeTwips(Text4, 1800, 2520, 4815, 5415);
 
-    Command1 = named(new QPushButton(QStringLiteral("Trace Route"), client), "Command1");
-    ui::placeTwips(Command1, 3240, 1440, 2415, 375);
+    Command1 = placed(new QPushButton(QStringLiteral("Trace Route"), client), "Command1", 3240,
+                      1440, 2415, 375);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 
-    cmdStop = named(new QPushButton(QStringLiteral("Stop"), client), "cmdStop");
-    ui::placeTwips(cmdStop, 3240, 1920, 2415, 375);
+    cmdStop =
+        placed(new QPushButton(QStringLiteral("Stop"), client), "cmdStop", 3240, 1920, 2415, 375);
     cmdStop->setEnabled(false);
     connect(cmdStop, &QPushButton::clicked, this, &Form1::cmdStop_Click);
 
-    List1 = named(new QListWidget(client), "List1");
-    ui::placeTwips(List1, 120, 2520, 1215, 5325);
+    List1 = placed(new QListWidget(client), "List1", 120, 2520, 1215, 5325);
 
-    Label1 = named(new QLabel(QStringLiteral("Number of Packets"), Frame1), "Label1");
-    ui::placeTwips(Label1, 120, 240, 1575, 255);
-    Label2 = named(new QLabel(QStringLiteral("Chars per Packet"), Frame1), "Label2");
-    ui::placeTwips(Label2, 120, 840, 1455, 255);
-    Label3 = named(new QLabel(QStringLiteral("Resolved IP Address:"), client), "Label3");
-    ui::placeTwips(Label3, 240, 600, 2175, 255);
-    Label4 = named(new QLabel(QStringLiteral("Address:"), client), "Label4");
-    ui::placeTwips(Label4, 240, 120, 2175, 255);
+    Label1 = placed(new QLabel(QStringLiteral("Number of Packets"), Frame1), "Label1", 120, 240,
+                    1575, 255);
+    Label2 = placed(new QLabel(QStringLiteral("Chars per Packet"), Frame1), "Label2", 120, 840,
+                    1455, 255);
+    Label3 = placed(new QLabel(QStringLiteral("Resolved IP Address:"), client), "Label3", 240, 600,
+                    2175, 255);
+    Label4 = placed(new QLabel(QStringLiteral("Address:"), client), "Label4", 240, 120, 2175, 255);
     // The labels sit under the fields they caption.
     Label3->lower();
     Label4->lower();
@@ -124,20 +119,19 @@ QAction* Form1::addMenuItem(QMenu* menu, const char* name, const QString& captio
 }
 
 void Form1::buildMenus() {
-    auto submenu = [](QMenu* parent, const char* name, const QString& caption) {
-        QMenu* menu = parent->addMenu(caption);
-        menu->setObjectName(QString::fromLatin1(name));
-        menu->menuAction()->setObjectName(QString::fromLatin1(name));
-        return menu;
+    // A menu of the bar or a submenu; the menu and the item that opens it share its name.
+    auto menu = [](auto* parent, const char* name, const QString& caption) {
+        QMenu* m = parent->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        return m;
     };
-    auto separator = [](QMenu* menu, const char* name) {
-        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+    auto separator = [](QMenu* m, const char* name) {
+        m->addSeparator()->setObjectName(QString::fromLatin1(name));
     };
 
-    QMenu* MnuFile = menuBar()->addMenu(QStringLiteral("&File"));
-    MnuFile->setObjectName(QStringLiteral("MnuFile"));
-    MnuFile->menuAction()->setObjectName(QStringLiteral("MnuFile"));
-    QMenu* MnuFileNTOnly = submenu(MnuFile, "MnuFileNTOnly", QStringLiteral("NT Only"));
+    QMenu* MnuFile = menu(menuBar(), "MnuFile", QStringLiteral("&File"));
+    QMenu* MnuFileNTOnly = menu(MnuFile, "MnuFileNTOnly", QStringLiteral("NT Only"));
     addMenuItem(MnuFileNTOnly, "mnuFileValidateUser", QStringLiteral("Validate User"));
     addMenuItem(MnuFileNTOnly, "mnuFileGetTime", QStringLiteral("Get Time"));
     addMenuItem(MnuFileNTOnly, "mnuFileLoggedInUsers", QStringLiteral("Show Logged In Users"));
@@ -148,12 +142,10 @@ void Form1::buildMenus() {
     connect(addMenuItem(MnuFile, "mnuFileExit", QStringLiteral("E&xit")), &QAction::triggered, this,
             &Form1::mnuFileExit_Click);
 
-    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuHelp->menuAction()->setObjectName(QStringLiteral("mnuHelp"));
+    QMenu* mnuHelp = menu(menuBar(), "mnuHelp", QStringLiteral("&Help"));
     addMenuItem(mnuHelp, "mnuHelpLoggedIn", QStringLiteral("Logged In User"));
     separator(mnuHelp, "Mnuline2");
-    QMenu* mnuHelpAbout = submenu(mnuHelp, "mnuHelpAbout", QStringLiteral("About"));
+    QMenu* mnuHelpAbout = menu(mnuHelp, "mnuHelpAbout", QStringLiteral("About"));
     connect(addMenuItem(mnuHelpAbout, "mnuHelpAboutTraceRoute", QStringLiteral("Trace Route")),
             &QAction::triggered, this, &Form1::mnuHelpAboutTraceRoute_Click);
 }
