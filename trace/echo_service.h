@@ -21,6 +21,7 @@ struct EchoResult {
     EchoReply reply;
     bool cancelled = false;  // the wait was abandoned through cancel()
     bool lost = false;       // the service itself failed: no answer can come any more
+    std::string unsent;      // why the request could not be sent at all (no route, ...)
 };
 
 class EchoService {

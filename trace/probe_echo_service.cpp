@@ -118,9 +118,12 @@ EchoResult ProbeEchoService::sendEcho(std::uint32_t destination, std::uint8_t tt
     std::string line;
     switch (readLine(line, timeout + timings_.replyMargin)) {
         case core::LineStatus::Line:
-            // "none", "error <text>" for a request it could not read, or the answer.
+            // "none", "unsent <why>", "error <text>" for a request it could not read, or the
+            // answer.
             result.lost = false;
-            if (const auto reply = parseReply(core::splitWords(line))) {
+            if (line.rfind("unsent ", 0) == 0) {
+                result.unsent = line.substr(7);
+            } else if (const auto reply = parseReply(core::splitWords(line))) {
                 result.replies = 1;
                 result.reply = *reply;
             }

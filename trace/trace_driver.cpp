@@ -17,6 +17,7 @@ constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 
 constexpr const char* kServiceLostMessage =
     "The ICMP helper stopped answering, so the trace has ended.";
+const std::string kUnsentMessage = "Unable to send the echo request: ";
 
 }  // namespace
 
@@ -95,6 +96,11 @@ TraceEnd TraceDriver::probeRoute(std::uint32_t destination, int packetSize) {
                 // Without the helper every later probe would look like a silent hop.
                 tell(kServiceLostMessage);
                 return TraceEnd::ServiceLost;
+            }
+            if (!reply.unsent.empty()) {
+                // Likewise a probe that never left: no hop could ever answer it.
+                tell(kUnsentMessage + reply.unsent);
+                return TraceEnd::Unsendable;
             }
             if (missed && ++silent == kSilentAttempts) fields_.appendText4(timedOutLine(ttl));
 

@@ -26,6 +26,7 @@ enum class TraceEnd {
     TtlExhausted,   // TTL 255 was probed without reaching the target
     Stopped,        // stop() was called
     ServiceLost,    // the echo service failed during the trace (its helper died or hung)
+    Unsendable,     // a probe could not be sent at all, e.g. no route to the destination
 };
 
 struct TraceServices {

@@ -113,6 +113,17 @@ TEST_P(TraceThroughNamespaces, UnreachableRouteEndsTheTrace) {
     EXPECT_FALSE(report.contains("Complete"));
 }
 
+TEST_P(TraceThroughNamespaces, NoRouteEndsAtTheFirstProbeWithTheReason) {
+    NetnsChain chain(ChainOptions{.routers = 1});
+    ASSERT_EQ(chain.runIn(chain.clientNamespace(), {"ip", "route", "del", "default"}), 0);
+    trace(chain);
+
+    EXPECT_TRUE(reportedHops(report).empty()) << report.toStdString();
+    EXPECT_EQ(list1, std::vector<int>{1});
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "Unable to send the echo request: Network is unreachable");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sockets, TraceThroughNamespaces, ::testing::Values("raw", "ping"),
                          [](const auto& info) { return info.param; });
 

@@ -118,6 +118,7 @@ TEST_F(EchoClientTest, RepliesAsTheHelperGivesThem) {
         {"reply 10.0.0.2 300 3 1", 1, "10.0.0.2", 0, AnswerKind::Unreachable},
         {"reply 10.0.0.3 1500000 5 1", 1, "10.0.0.3", 1500, AnswerKind::Other},
         {"none", 0, "", 0, AnswerKind::Other},
+        {"unsent Network is unreachable", 0, "", 0, AnswerKind::Other},
         {"error bad request", 0, "", 0, AnswerKind::Other},
         {"garbage", 0, "", 0, AnswerKind::Other},
         {"reply 10.0.0.300 5 0 0", 0, "", 0, AnswerKind::Other},
@@ -136,6 +137,10 @@ TEST_F(EchoClientTest, RepliesAsTheHelperGivesThem) {
         const trace::EchoResult r = probe(service);
         EXPECT_EQ(r.replies, c.replies) << c.line;
         EXPECT_FALSE(r.cancelled) << c.line;
+        EXPECT_FALSE(r.lost) << c.line;
+        EXPECT_EQ(r.unsent,
+                  std::string(c.line).rfind("unsent ", 0) == 0 ? "Network is unreachable" : "")
+            << c.line;
         if (!c.replies) continue;
         EXPECT_EQ(core::dottedText(r.reply.address), c.address) << c.line;
         EXPECT_EQ(r.reply.roundTripTime, c.ms) << c.line;

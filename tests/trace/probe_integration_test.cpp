@@ -26,9 +26,10 @@ struct Reply {
     long microseconds = 0;
     int type = -1;
     int code = -1;
+    std::string unsent;  // why the request could not be sent
 };
 
-// "none", or "reply <from> <us> <type> <code>"; anything else fails the test.
+// "none", "unsent <why>" or "reply <from> <us> <type> <code>"; anything else fails the test.
 Reply parseReply(const std::optional<std::string>& line) {
     Reply reply;
     if (!line) {
@@ -36,6 +37,10 @@ Reply parseReply(const std::optional<std::string>& line) {
         return reply;
     }
     if (*line == "none") return reply;
+    if (line->rfind("unsent ", 0) == 0) {
+        reply.unsent = line->substr(7);
+        return reply;
+    }
     std::istringstream words(*line);
     std::string kind;
     words >> kind >> reply.from >> reply.microseconds >> reply.type >> reply.code;
@@ -227,9 +232,11 @@ TEST_P(ProbeInChain, MalformedLinesAndFailedSendsDoNotEndTheHelper) {
         ASSERT_TRUE(line);
         EXPECT_EQ(line->rfind("error ", 0), 0u) << bad << " -> " << *line;
     }
-    // A broadcast is refused at the send: "none" at once, not after the time-out.
+    // A broadcast is refused at the send: "unsent" at once, not "none" after the time-out.
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(helper->probe(1, "255.255.255.255", 32, 5000).answered);
+    const Reply refused = helper->probe(1, "255.255.255.255", 32, 5000);
+    EXPECT_FALSE(refused.answered);
+    EXPECT_FALSE(refused.unsent.empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_TRUE(helper->probe(2, chain->targetAddress(), 32, 3000).answered);
     process.closeInput();

@@ -113,6 +113,7 @@ TEST(Lines, WhatTheHelperWrites) {
     EXPECT_EQ(readyLine(true), "ready ping");
     EXPECT_EQ(readyLine(false), "ready raw");
     EXPECT_EQ(errorLine("two\nlines\r"), "error two lines ");
+    EXPECT_EQ(unsentLine("Network is unreachable"), "unsent Network is unreachable");
 }
 
 TEST(Lines, PermissionAdviceNamesBothRemedies) {

@@ -135,18 +135,42 @@ TEST_F(TraceDriverTest, TwoHundredFiftyFiveHopsWithoutTheTarget) {
     EXPECT_EQ(log.back(), "sockets release");
 }
 
-TEST_F(TraceDriverTest, LostServiceEndsTheTraceWithABox) {
-    echo.path = {{1, {router("10.0.0.1")}}};
-    echo.loseAtTtl = 2;
+struct ServiceFailure {
+    const char* name;
+    int loseAt;
+    int unsentAt;
+    TraceEnd end;
+    std::string box;
+};
+void PrintTo(const ServiceFailure& c, std::ostream* os) { *os << c.name; }
 
-    EXPECT_EQ(driver.TraceRT(), TraceEnd::ServiceLost);
+class TraceServiceFailure : public TraceDriverTest,
+                            public ::testing::WithParamInterface<ServiceFailure> {};
+
+// Without these every later probe would fail at once and the report fill with silent hops.
+TEST_P(TraceServiceFailure, EndsTheTraceWithABox) {
+    const ServiceFailure& c = GetParam();
+    echo.path = {{1, {router("10.0.0.1")}}};
+    echo.loseAtTtl = c.loseAt;
+    echo.unsentAtTtl = c.unsentAt;
+
+    EXPECT_EQ(driver.TraceRT(), c.end);
 
     EXPECT_EQ(fields.t4, kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\n");
     EXPECT_EQ(fields.list1, ttls(1, 2));
     ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, c.box);
     EXPECT_EQ(messages.messages[0].title, "Tarvic TraceRT Demo");
     EXPECT_EQ(log.back(), "sockets release");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Trace, TraceServiceFailure,
+    ::testing::Values(ServiceFailure{"HelperLost", 2, 0, TraceEnd::ServiceLost,
+                                     "The ICMP helper stopped answering, so the trace has ended."},
+                      ServiceFailure{"RequestUnsendable", 0, 2, TraceEnd::Unsendable,
+                                     "Unable to send the echo request: Network is unreachable"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TraceDriverTest, EveryTtlSilentEndsAfterTtl255) {
     EXPECT_EQ(driver.TraceRT(), TraceEnd::TtlExhausted);

@@ -116,6 +116,7 @@ class ScriptedEcho final : public trace::EchoService {
     bool cancelled = false;      // set by cancel() while a send runs, and then reported
     bool ignoresCancel = false;  // answers anyway, as if the reply beat the cancel
     int loseAtTtl = 0;           // the service fails at this TTL, as a dead helper does
+    int unsentAtTtl = 0;         // the request of this TTL cannot be sent
     std::vector<SentProbe> sent;
 
     bool open(std::string& whyOut) override {
@@ -134,7 +135,8 @@ class ScriptedEcho final : public trace::EchoService {
         trace::EchoResult result;
         result.cancelled = std::exchange(cancelled, false);
         result.lost = ttl == loseAtTtl;
-        if (result.lost) return result;
+        if (ttl == unsentAtTtl) result.unsent = "Network is unreachable";
+        if (result.lost || !result.unsent.empty()) return result;
         const auto& answers = path[ttl];
         const std::size_t attempt = attempts_[ttl]++;
         if (attempt < answers.size() && !answers[attempt].silent) {

@@ -15,6 +15,7 @@ namespace probe {
 struct ProbeOutcome {
     std::optional<Answer> answer;  // nothing: no answer in time, or the send failed
     std::chrono::microseconds roundTrip{0};
+    int sendError = 0;  // the errno of a send that failed, so no answer can come
 };
 
 class IcmpSocket {
@@ -36,7 +37,8 @@ class IcmpSocket {
   private:
     bool openPing(int& error);
     bool openRaw(int& error);
-    bool sendTo(const std::vector<std::uint8_t>& packet, std::uint32_t destination);
+    // 0 when sent, else the errno.
+    int sendTo(const std::vector<std::uint8_t>& packet, std::uint32_t destination);
     using Clock = std::chrono::steady_clock;
     // Each reads what is queued without blocking and returns our answer with its arrival.
     std::optional<Answer> receivePing(const ProbeKey& key, Clock::time_point& at);

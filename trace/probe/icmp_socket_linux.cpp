@@ -186,12 +186,13 @@ std::optional<Answer> IcmpSocket::receivePing(const ProbeKey& key, Clock::time_p
     }
 }
 
-bool IcmpSocket::sendTo(const std::vector<std::uint8_t>& packet, std::uint32_t destination) {
+int IcmpSocket::sendTo(const std::vector<std::uint8_t>& packet, std::uint32_t destination) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = destination;
-    return sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                  sizeof to) >= 0;
+    const bool sent = sendto(fd_, packet.data(), packet.size(), 0,
+                             reinterpret_cast<const sockaddr*>(&to), sizeof to) >= 0;
+    return sent ? 0 : errno;
 }
 
 ProbeOutcome IcmpSocket::probe(const ProbeRequest& request) {
@@ -201,11 +202,16 @@ ProbeOutcome IcmpSocket::probe(const ProbeRequest& request) {
     if (setsockopt(fd_, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) return {};
 
     auto sent = Clock::now();
-    if (!sendTo(packet, request.destination)) {
+    if (int error = sendTo(packet, request.destination)) {
         // A ping socket fails the next send with the errno of a queued ICMP error, such as a
         // duplicate of an earlier probe's answer; the failure clears it, so try once more.
         sent = Clock::now();
-        if (!ping_ || !sendTo(packet, request.destination)) return {};
+        if (ping_) error = sendTo(packet, request.destination);
+        if (error) {
+            ProbeOutcome unsent;
+            unsent.sendError = error;
+            return unsent;
+        }
     }
     const auto deadline = sent + request.timeout;
     for (;;) {

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const auto outcome = socket.probe(*parsed.request);
-        writeLine(probe::replyLine(outcome.answer, outcome.roundTrip));
+        writeLine(outcome.sendError ? probe::unsentLine(std::strerror(outcome.sendError))
+                                    : probe::replyLine(outcome.answer, outcome.roundTrip));
     }
     return 0;
 }

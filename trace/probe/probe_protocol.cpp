@@ -90,12 +90,19 @@ std::optional<std::uint32_t> parseDotted(std::string_view text) {
 
 std::string readyLine(bool pingSocket) { return pingSocket ? "ready ping" : "ready raw"; }
 
-std::string errorLine(std::string_view text) {
-    std::string line = "error ";
-    // The client reads one line per answer, so the text must not break it.
+namespace {
+
+// The client reads one line per answer, so a text must not break it.
+std::string oneLine(std::string line, std::string_view text) {
     for (const char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
     return line;
 }
+
+}  // namespace
+
+std::string errorLine(std::string_view text) { return oneLine("error ", text); }
+
+std::string unsentLine(std::string_view reason) { return oneLine("unsent ", reason); }
 
 std::string replyLine(const std::optional<Answer>& answer, std::chrono::microseconds roundTrip) {
     if (!answer) return "none";

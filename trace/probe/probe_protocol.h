@@ -49,6 +49,8 @@ std::optional<std::uint32_t> parseDotted(std::string_view text);
 std::string readyLine(bool pingSocket);
 std::string errorLine(std::string_view text);
 std::string replyLine(const std::optional<Answer>& answer, std::chrono::microseconds roundTrip);
+// The request could not be sent at all (no route, a broadcast): reason is for the user.
+std::string unsentLine(std::string_view reason);
 
 // What a user who may not send ICMP should do, naming this helper by its absolute path.
 std::string permissionAdvice(std::string_view helperPath);
