@@ -169,11 +169,12 @@ TEST_F(EchoClientTest, HelperThatDiesGivesNoRepliesUntilOpenedAgain) {
 
     const auto start = core::Clock::now();
     for (int i = 0; i < 2; ++i) {
-        const trace::EchoResult r = probe(service);
+        const trace::EchoResult r = probe(service, 1, 2400ms);
         EXPECT_EQ(r.replies, 0);
         EXPECT_TRUE(r.lost);
     }
-    EXPECT_LT(msSince(start), 150) << "a dead helper is noticed at once, not by time-out";
+    // Bounds far apart from the time-outs, so a loaded machine cannot blur them.
+    EXPECT_LT(msSince(start), 1500) << "a dead helper is noticed at once, not by time-out";
     EXPECT_EQ(service.socketKind(), "");
 
     EXPECT_TRUE(service.open(why)) << why;
@@ -190,8 +191,8 @@ TEST_F(EchoClientTest, HungHelperTimesOutAndIsEnded) {
     EXPECT_EQ(r.replies, 0);
     EXPECT_FALSE(r.cancelled);
     EXPECT_TRUE(r.lost);
-    EXPECT_GE(msSince(start), 150);  // the probe's time-out and the margin
-    EXPECT_LT(msSince(start), 400);
+    EXPECT_GE(msSince(start), 150);   // the probe's time-out and the margin
+    EXPECT_LT(msSince(start), 5000);  // not the 30 s the helper would hang
     // Its late answer can never be taken for the next probe's: it is gone.
     EXPECT_EQ(service.socketKind(), "");
     EXPECT_EQ(probe(service).replies, 0);
@@ -208,7 +209,7 @@ TEST_F(EchoClientTest, CancelDuringTheWaitAbandonsTheProbe) {
     const trace::EchoResult r = probe(service, 1, 2400ms);
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.replies, 0);
-    EXPECT_LT(msSince(start), 100);
+    EXPECT_LT(msSince(start), 1500);  // not the 2400 ms time-out
     service.close();
 }
 

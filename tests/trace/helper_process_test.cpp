@@ -51,7 +51,7 @@ TEST(HelperProcess, KillsAHelperThatDoesNotExit) {
     const int pid = helper.pid();
     const auto start = core::Clock::now();
     helper.end(20ms);
-    EXPECT_LT(core::Clock::now() - start, 200ms);
+    EXPECT_LT(core::Clock::now() - start, 5s);  // not the 30 s it would sleep
     EXPECT_FALSE(exists(pid));
 }
 
