@@ -13,7 +13,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include "about_trace_route.h"
 #include "frm_mx_query.h"
@@ -96,6 +99,7 @@ void Form1::buildControls() {
     connect(cmdStop, &QPushButton::clicked, this, &Form1::cmdStop_Click);
 
     List1 = placed(new QListWidget(client), "List1", 120, 2520, 1215, 5325);
+    List1->setUniformItemSizes(true);  // every entry is one short line: no size per item
 
     Label1 = placed(new QLabel(QStringLiteral("Number of Packets"), Frame1), "Label1", 120, 240,
                     1575, 255);
@@ -204,9 +208,16 @@ void Form1::setText4(const std::string& text) { Text4->setPlainText(toDisplay(te
 void Form1::appendText4(const std::string& text) {
     QScrollBar* bar = Text4->verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
-    QTextCursor end(Text4->document());
+    QTextDocument* doc = Text4->document();
+    QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
+    const int from = end.position();
     end.insertText(toDisplay(text));
+    // The report repaints after every probe; keeping the new lines' shaped glyphs saves
+    // shaping the whole visible report again each time. Laid out anew to fill the cache.
+    for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next())
+        b.layout()->setCacheEnabled(true);
+    doc->markContentsDirty(from, end.position() - from);
     if (following) bar->setValue(bar->maximum());
 }
 
