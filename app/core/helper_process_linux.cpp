@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -155,8 +156,20 @@ void HelperProcess::end(std::chrono::milliseconds grace) {
     closeFd(in_);
     const auto until = Clock::now() + grace;
     bool gone = reaped(pid_, WNOHANG);
+    // Its output closes as it exits: wait for that first, then for the exit itself.
+    bool outputClosed = out_ < 0;
     while (!gone && Clock::now() < until) {
-        ::poll(nullptr, 0, 1);
+        if (outputClosed) {
+            ::poll(nullptr, 0, 1);
+        } else {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            pollfd output{out_, POLLIN, 0};
+            if (::poll(&output, 1, static_cast<int>(std::max<long>(left.count(), 1))) > 0) {
+                char discard[512];
+                outputClosed = readSome(discard, sizeof discard) == 0 ||
+                               (output.revents & (POLLHUP | POLLERR)) != 0;
+            }
+        }
         gone = reaped(pid_, WNOHANG);
     }
     // Not yet reaped, so the PID is still ours and cannot name another process.
