@@ -1,5 +1,5 @@
 // The main window's controls, menus and handlers; the trace itself runs in trace::TraceDriver.
-#include "form1.h"
+#include "app/form1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,15 +18,15 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include "about_trace_route.h"
-#include "frm_mx_query.h"
-#include "icons.h"
-#include "message_box.h"
-#include "preset_hosts.h"
-#include "tab_stops.h"
-#include "tool_window.h"
-#include "trace_driver.h"
-#include "twips.h"
+#include "app/preset_hosts.h"
+#include "dns/frm_mx_query.h"
+#include "trace/about_trace_route.h"
+#include "trace/trace_driver.h"
+#include "ui/icons.h"
+#include "ui/message_box.h"
+#include "ui/tab_stops.h"
+#include "ui/tool_window.h"
+#include "ui/twips.h"
 
 namespace {
 

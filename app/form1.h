@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <memory>
 
-#include "app_services.h"
-#include "trace_fields.h"
+#include "app/app_services.h"
+#include "trace/trace_fields.h"
 
 class AboutTraceRoute;
 class frmMXQuery;

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "frm_mx_query.h"
-#include "message_box.h"
-#include "message_recorder.h"
-#include "mx_query_context.h"
+#include "dns/frm_mx_query.h"
+#include "dns/mx_query_context.h"
+#include "tests/support/message_recorder.h"
+#include "ui/message_box.h"
 
 int main(int argc, char* argv[]) {
     dns::SystemLookupOptions options;

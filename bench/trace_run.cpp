@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "event_loop_waiter.h"
-#include "form1.h"
-#include "host_resolver.h"
-#include "message_box.h"
-#include "mx_query_context.h"
-#include "probe_echo_service.h"
-#include "socket_library.h"
+#include "app/form1.h"
+#include "core/host_resolver.h"
+#include "core/socket_library.h"
+#include "dns/mx_query_context.h"
+#include "trace/probe_echo_service.h"
+#include "ui/event_loop_waiter.h"
+#include "ui/message_box.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "event_loop_waiter.h"
-#include "form1.h"
-#include "host_resolver.h"
-#include "mx_query_context.h"
-#include "probe_echo_service.h"
-#include "socket_library.h"
+#include "app/form1.h"
+#include "core/host_resolver.h"
+#include "core/socket_library.h"
+#include "dns/mx_query_context.h"
+#include "trace/probe_echo_service.h"
+#include "ui/event_loop_waiter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 # libFuzzer targets (clang only), each built with ASan and UBSan and the code under test
 # compiled in, so that it carries the fuzzer's coverage instrumentation.
 #
-#   ostrelle_add_fuzzer(NAME SOURCES file... INCLUDES dir... SEEDER target)
+#   ostrelle_add_fuzzer(NAME SOURCES file... SEEDER target)
 #
 # adds the fuzzer NAME and a target NAME_corpus (with "_fuzz" dropped) that writes the seed
 # corpus into corpus/ of the build folder by running SEEDER with that folder.
@@ -9,13 +9,12 @@ set(OSTRELLE_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recove
                         -fno-omit-frame-pointer)
 
 function(ostrelle_add_fuzzer name)
-    cmake_parse_arguments(FUZZ "" "SEEDER" "SOURCES;INCLUDES" ${ARGN})
+    cmake_parse_arguments(FUZZ "" "SEEDER" "SOURCES" ${ARGN})
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(WARNING "OSTRELLE_FUZZ needs clang; ${name} is not built")
         return()
     endif()
     add_executable(${name} ${FUZZ_SOURCES})
-    target_include_directories(${name} PRIVATE ${FUZZ_INCLUDES})
     target_compile_options(${name} PRIVATE ${OSTRELLE_FUZZ_FLAGS})
     target_link_options(${name} PRIVATE ${OSTRELLE_FUZZ_FLAGS})
     set_target_properties(${name} ${FUZZ_SEEDER} PROPERTIES AUTOMOC OFF)

@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "fd_waiter.h"
+#include "core/fd_waiter.h"
 
 namespace dns {
 

@@ -1,5 +1,5 @@
 // The DNS window: Enter in the domain box runs the lookup and lists the lookup state.
-#include "frm_mx_query.h"
+#include "dns/frm_mx_query.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,12 +12,12 @@
 #include <QScreen>
 #include <optional>
 
-#include "busy_cursor.h"
-#include "message_box.h"
-#include "mx_errors.h"
-#include "mx_listing.h"
-#include "tab_stops.h"
-#include "twips.h"
+#include "dns/mx_errors.h"
+#include "dns/mx_listing.h"
+#include "ui/busy_cursor.h"
+#include "ui/message_box.h"
+#include "ui/tab_stops.h"
+#include "ui/twips.h"
 
 namespace {
 

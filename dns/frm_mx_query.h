@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "event_loop_waiter.h"
-#include "mx_query_context.h"
+#include "dns/mx_query_context.h"
+#include "ui/event_loop_waiter.h"
 
 class QGroupBox;
 class QLineEdit;

@@ -1,7 +1,7 @@
 // The library probe over the dynamic linker.
 #include <dlfcn.h>
 
-#include "library_loader.h"
+#include "dns/library_loader.h"
 
 namespace dns {
 

@@ -1,10 +1,10 @@
 // The answer walk by record boundaries (RFC 1035 4.1.3), with its name reader and the ranking.
-#include "mx_answer.h"
+#include "dns/mx_answer.h"
 
 #include <optional>
 #include <utility>
 
-#include "mx_errors.h"
+#include "dns/mx_errors.h"
 
 namespace dns {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mx_state.h"
+#include "dns/mx_state.h"
 
 namespace dns {
 

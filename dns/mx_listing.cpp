@@ -1,5 +1,5 @@
 // The listing of the lookup state, line by line.
-#include "mx_listing.h"
+#include "dns/mx_listing.h"
 
 namespace dns {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mx_state.h"
+#include "dns/mx_state.h"
 
 namespace dns {
 

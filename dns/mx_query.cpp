@@ -1,12 +1,12 @@
 // QueryMx: one attempt per domain, UDP first, TCP when the answer comes back truncated.
-#include "mx_query.h"
+#include "dns/mx_query.h"
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 
-#include "mx_answer.h"
-#include "mx_errors.h"
+#include "dns/mx_answer.h"
+#include "dns/mx_errors.h"
 
 namespace dns {
 namespace {

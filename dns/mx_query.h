@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "dns_transport.h"
-#include "fd_waiter.h"
-#include "host_resolver.h"
-#include "mx_state.h"
-#include "resolver_config.h"
-#include "socket_library.h"
+#include "core/fd_waiter.h"
+#include "core/host_resolver.h"
+#include "core/socket_library.h"
+#include "dns/dns_transport.h"
+#include "dns/mx_state.h"
+#include "dns/resolver_config.h"
 
 namespace dns {
 

@@ -1,8 +1,8 @@
 // The system's lookup platform, owned by the context that uses it.
-#include "mx_query_context.h"
+#include "dns/mx_query_context.h"
 
-#include "resolv_conf_params.h"
-#include "socket_transport.h"
+#include "dns/resolv_conf_params.h"
+#include "dns/socket_transport.h"
 
 namespace dns {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "mx_query.h"
+#include "dns/mx_query.h"
 
 namespace dns {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <random>
 
-#include "socket_transport.h"
+#include "dns/socket_transport.h"
 
 namespace dns {
 

@@ -1,5 +1,5 @@
 // Linux keeps no registry, so every value of the DNS configuration reads as absent.
-#include "registry.h"
+#include "dns/registry.h"
 
 namespace dns {
 

@@ -1,7 +1,7 @@
 // Line rules of the resolver configuration file as the C library applies them.
-#include "resolv_conf.h"
+#include "dns/resolv_conf.h"
 
-#include "host_resolver.h"
+#include "core/host_resolver.h"
 
 namespace dns {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "network_params.h"
+#include "dns/network_params.h"
 
 namespace dns {
 

@@ -1,5 +1,5 @@
 // LoadDnsConfig and its helpers: network parameters first, six registry values for the gaps.
-#include "resolver_config.h"
+#include "dns/resolver_config.h"
 
 #include <array>
 #include <vector>

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "library_loader.h"
-#include "mx_state.h"
-#include "network_params.h"
-#include "registry.h"
+#include "dns/library_loader.h"
+#include "dns/mx_state.h"
+#include "dns/network_params.h"
+#include "dns/registry.h"
 
 namespace dns {
 

@@ -1,7 +1,7 @@
 // The Linux sockets behind the MX exchange, and the system's random source for query IDs.
 #pragma once
 
-#include "dns_transport.h"
+#include "dns/dns_transport.h"
 
 namespace dns {
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "socket_transport.h"
+#include "dns/socket_transport.h"
 
 namespace dns {
 namespace {

@@ -1,5 +1,5 @@
 // What route tracing is, how it works, and why its answers can mislead.
-#include "about_text.h"
+#include "trace/about_text.h"
 
 namespace trace {
 

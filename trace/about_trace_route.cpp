@@ -1,12 +1,12 @@
 // The About window: a button inside the text's area, the text, and Close.
-#include "about_trace_route.h"
+#include "trace/about_trace_route.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "about_text.h"
-#include "icons.h"
-#include "twips.h"
+#include "trace/about_text.h"
+#include "ui/icons.h"
+#include "ui/twips.h"
 
 AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("AboutTraceRoute"));

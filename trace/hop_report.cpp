@@ -1,5 +1,5 @@
 // Builds the route report's lines.
-#include "hop_report.h"
+#include "trace/hop_report.h"
 
 namespace trace {
 

@@ -1,9 +1,9 @@
 // Module1's routines over the core socket, resolver and message interfaces.
-#include "module1.h"
+#include "trace/module1.h"
 
-#include "host_resolver.h"
-#include "message_sink.h"
-#include "socket_library.h"
+#include "core/host_resolver.h"
+#include "core/message_sink.h"
+#include "core/socket_library.h"
 
 namespace trace::Module1 {
 

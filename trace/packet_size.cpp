@@ -1,5 +1,5 @@
 // Packet-size text rules, in exact decimal so that no float rounding decides a half.
-#include "packet_size.h"
+#include "trace/packet_size.h"
 
 #include <optional>
 #include <string_view>

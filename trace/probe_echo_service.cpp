@@ -1,12 +1,12 @@
 // The client side of the probe protocol: "ready"/"error" at start, "probe" requests, replies.
-#include "probe_echo_service.h"
+#include "trace/probe_echo_service.h"
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
 
-#include "host_resolver.h"
+#include "core/host_resolver.h"
 
 namespace trace {
 

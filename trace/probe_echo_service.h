@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "echo_service.h"
-#include "fd_waiter.h"
-#include "helper_process_linux.h"
-#include "line_channel.h"
+#include "core/fd_waiter.h"
+#include "core/helper_process_linux.h"
+#include "core/line_channel.h"
+#include "trace/echo_service.h"
 
 namespace trace {
 

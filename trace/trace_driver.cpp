@@ -1,12 +1,12 @@
 // TraceRT: resets the fields, opens the echo service and probes TTL 1..255 until the target
 // answers.
-#include "trace_driver.h"
+#include "trace/trace_driver.h"
 
-#include "hop_report.h"
-#include "host_resolver.h"
-#include "message_sink.h"
-#include "module1.h"
-#include "packet_size.h"
+#include "core/host_resolver.h"
+#include "core/message_sink.h"
+#include "trace/hop_report.h"
+#include "trace/module1.h"
+#include "trace/packet_size.h"
 
 namespace trace {
 

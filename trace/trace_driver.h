@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "echo_service.h"
-#include "trace_fields.h"
+#include "trace/echo_service.h"
+#include "trace/trace_fields.h"
 
 namespace core {
 class HostResolver;

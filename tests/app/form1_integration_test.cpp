@@ -9,16 +9,16 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "event_loop_waiter.h"
-#include "form1.h"
-#include "host_resolver.h"
-#include "message_box.h"
-#include "message_recorder.h"
-#include "mx_query_context.h"
-#include "netns_chain.h"
-#include "probe_echo_service.h"
-#include "qt_test_app.h"
-#include "socket_library.h"
+#include "app/form1.h"
+#include "core/host_resolver.h"
+#include "core/socket_library.h"
+#include "dns/mx_query_context.h"
+#include "tests/net/netns_chain.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/qt_test_app.h"
+#include "trace/probe_echo_service.h"
+#include "ui/event_loop_waiter.h"
+#include "ui/message_box.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The main window: its designed state, menus, tab stops, tool windows, and a trace run from it.
-#include "form1.h"
+#include "app/form1.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +19,17 @@
 #include <functional>
 #include <map>
 
-#include "about_trace_route.h"
-#include "echo_service.h"
-#include "host_resolver.h"
-#include "message_box.h"
-#include "message_recorder.h"
-#include "mx_query_context.h"
-#include "preset_hosts.h"
-#include "qt_test_app.h"
-#include "socket_library.h"
-#include "tab_stops.h"
-#include "twips.h"
+#include "app/preset_hosts.h"
+#include "core/host_resolver.h"
+#include "core/socket_library.h"
+#include "dns/mx_query_context.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/qt_test_app.h"
+#include "trace/about_trace_route.h"
+#include "trace/echo_service.h"
+#include "ui/message_box.h"
+#include "ui/tab_stops.h"
+#include "ui/twips.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "dns_packet.h"
-#include "host_resolver.h"
-#include "mx_query.h"
+#include "core/host_resolver.h"
+#include "dns/mx_query.h"
+#include "tests/dns/dns_packet.h"
 
 namespace test {
 

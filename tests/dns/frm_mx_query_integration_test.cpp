@@ -7,12 +7,12 @@
 #include <QTest>
 #include <algorithm>
 
-#include "dns_server.h"
-#include "frm_mx_query.h"
-#include "message_box.h"
-#include "message_recorder.h"
-#include "mx_query_context.h"
-#include "qt_test_app.h"
+#include "dns/frm_mx_query.h"
+#include "dns/mx_query_context.h"
+#include "tests/dns/dns_server.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/qt_test_app.h"
+#include "ui/message_box.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // frmMXQuery on the offscreen platform, its lookups answered by fake sockets.
-#include "frm_mx_query.h"
+#include "dns/frm_mx_query.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "fake_platform.h"
-#include "message_box.h"
-#include "message_recorder.h"
-#include "qt_test_app.h"
-#include "tab_stops.h"
+#include "tests/dns/fake_platform.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/qt_test_app.h"
+#include "ui/message_box.h"
+#include "ui/tab_stops.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The answer walk, the name reader and the ranking, on packets made by the builder.
-#include "mx_answer.h"
+#include "dns/mx_answer.h"
 
 #include <gtest/gtest.h>
 
-#include "dns_packet.h"
-#include "mx_errors.h"
+#include "dns/mx_errors.h"
+#include "tests/dns/dns_packet.h"
 
 namespace {
 

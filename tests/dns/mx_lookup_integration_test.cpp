@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "dns_server.h"
-#include "mx_errors.h"
-#include "mx_query_context.h"
-#include "poll_waiter.h"
+#include "core/poll_waiter.h"
+#include "dns/mx_errors.h"
+#include "dns/mx_query_context.h"
+#include "tests/dns/dns_server.h"
 
 namespace {
 

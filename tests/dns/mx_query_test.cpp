@@ -1,10 +1,10 @@
 // QueryMx against fake sockets: the query bytes, the retry rule, the errors, foreign datagrams.
-#include "mx_query.h"
+#include "dns/mx_query.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_platform.h"
-#include "mx_errors.h"
+#include "dns/mx_errors.h"
+#include "tests/dns/fake_platform.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The resolver configuration file's rules, and the Linux sources read through them.
-#include "resolv_conf.h"
+#include "dns/resolv_conf.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "library_loader.h"
-#include "resolv_conf_params.h"
-#include "resolver_config.h"
+#include "dns/library_loader.h"
+#include "dns/resolv_conf_params.h"
+#include "dns/resolver_config.h"
 
 namespace {
 

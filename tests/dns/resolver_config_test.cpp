@@ -1,9 +1,9 @@
 // LoadDnsConfig over fake sources, and TrimAtNul, ReadRegistryString and IsApiAvailable.
-#include "resolver_config.h"
+#include "dns/resolver_config.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_platform.h"
+#include "tests/dns/fake_platform.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Linux sockets of the exchange, on loopback: sizes, senders, time-outs, TCP framing reads.
-#include "socket_transport.h"
+#include "dns/socket_transport.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "poll_waiter.h"
+#include "core/poll_waiter.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Building and removing the namespace chain around a test, through chain.sh.
-#include "netns_chain.h"
+#include "tests/net/netns_chain.h"
 
 #include <atomic>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "process.h"
+#include "tests/net/process.h"
 
 namespace testnet {
 namespace {

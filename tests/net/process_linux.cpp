@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "process.h"
+#include "tests/net/process.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "message_sink.h"
+#include "core/message_sink.h"
 
 namespace test {
 

@@ -1,5 +1,5 @@
 // The window tests' QApplication, and what the sanitizer build must not count against them.
-#include "qt_test_app.h"
+#include "tests/support/qt_test_app.h"
 
 #include <QApplication>
 #include <cstdlib>

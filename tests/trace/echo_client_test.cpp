@@ -6,9 +6,9 @@
 #include <functional>
 #include <utility>
 
-#include "host_resolver.h"
-#include "poll_waiter.h"
-#include "probe_echo_service.h"
+#include "core/host_resolver.h"
+#include "core/poll_waiter.h"
+#include "trace/probe_echo_service.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The route report's lines and their time column.
-#include "hop_report.h"
+#include "trace/hop_report.h"
 
 #include <gtest/gtest.h>
 

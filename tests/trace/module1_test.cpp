@@ -1,10 +1,10 @@
 // Module1's lookup and the warning of a failed socket release.
-#include "module1.h"
+#include "trace/module1.h"
 
 #include <gtest/gtest.h>
 
-#include "message_recorder.h"
-#include "trace_fakes.h"
+#include "tests/support/message_recorder.h"
+#include "tests/trace/trace_fakes.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Packet-size text from Text3: what it shows afterwards and how many bytes a probe carries.
-#include "packet_size.h"
+#include "trace/packet_size.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The route trace against a scripted path: rounds of probes in, report, List1 and the end out.
-#include "trace_driver.h"
+#include "trace/trace_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "message_recorder.h"
-#include "trace_fakes.h"
+#include "tests/support/message_recorder.h"
+#include "tests/trace/trace_fakes.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "echo_service.h"
-#include "host_resolver.h"
-#include "socket_library.h"
-#include "trace_fields.h"
+#include "core/host_resolver.h"
+#include "core/socket_library.h"
+#include "trace/echo_service.h"
+#include "trace/trace_fields.h"
 
 namespace test {
 

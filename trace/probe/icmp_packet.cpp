@@ -1,5 +1,5 @@
 // Building echo requests and matching answers to the probe, on plain bytes.
-#include "icmp_packet.h"
+#include "trace/probe/icmp_packet.h"
 
 #include <cstring>
 

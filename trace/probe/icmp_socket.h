@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "icmp_packet.h"
-#include "probe_protocol.h"
+#include "trace/probe/icmp_packet.h"
+#include "trace/probe/probe_protocol.h"
 
 namespace probe {
 

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "icmp_socket.h"
-#include "privileges.h"
+#include "trace/probe/icmp_socket.h"
+#include "trace/probe/privileges.h"
 
 namespace probe {
 namespace {

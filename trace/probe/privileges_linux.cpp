@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstring>
 
-#include "privileges.h"
+#include "trace/probe/privileges.h"
 
 namespace probe {
 

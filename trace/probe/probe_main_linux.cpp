@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "icmp_socket.h"
-#include "privileges.h"
-#include "probe_protocol.h"
+#include "trace/probe/icmp_socket.h"
+#include "trace/probe/privileges.h"
+#include "trace/probe/probe_protocol.h"
 
 namespace {
 

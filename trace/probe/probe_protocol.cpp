@@ -1,5 +1,5 @@
 // Parsing the helper's arguments and requests and writing its reply lines.
-#include "probe_protocol.h"
+#include "trace/probe/probe_protocol.h"
 
 #include <charconv>
 #include <vector>

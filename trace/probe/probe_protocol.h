@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "icmp_packet.h"
+#include "trace/probe/icmp_packet.h"
 
 namespace probe {
 

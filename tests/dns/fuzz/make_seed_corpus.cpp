@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dns_packet.h"
+#include "tests/dns/dns_packet.h"
 
 using namespace test;
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "mx_answer.h"
-#include "mx_errors.h"
+#include "dns/mx_answer.h"
+#include "dns/mx_errors.h"
 
 namespace {
 

@@ -1,0 +1,184 @@
+// posix_spawn with CLOEXEC pipes; SIGPIPE is kept away from the program while writing.
+#include "core/helper_process_linux.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace core {
+
+namespace {
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// True once the child has been reaped, here or (for lack of a child) elsewhere.
+bool reaped(int pid, int flags) {
+    for (;;) {
+        int status = 0;
+        const int r = ::waitpid(pid, &status, flags);
+        if (r == pid) return true;
+        if (r == 0) return false;
+        if (errno != EINTR) return true;  // ECHILD: nothing left of it to wait for
+    }
+}
+
+}  // namespace
+
+HelperProcess::~HelperProcess() { end(std::chrono::milliseconds(100)); }
+
+bool HelperProcess::start(const std::vector<std::string>& argv, std::string& why,
+                          ErrorOutput errors) {
+    end(std::chrono::milliseconds(0));
+    if (argv.empty()) {
+        why = "no program given";
+        return false;
+    }
+    int inPipe[2];
+    int outPipe[2];
+    if (::pipe2(inPipe, O_CLOEXEC) != 0) {
+        why = argv[0] + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        why = argv[0] + ": " + std::strerror(errno);
+        ::close(inPipe[0]);
+        ::close(inPipe[1]);
+        return false;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    if (errors == ErrorOutput::Discard)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Descriptors a library opened without CLOEXEC must not reach the helper either.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    // The helper starts with a clean signal state whatever the program has blocked or ignored.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    if (rc != 0) {
+        ::close(inPipe[1]);
+        ::close(outPipe[0]);
+        why = argv[0] + ": " + std::strerror(rc);
+        return false;
+    }
+    ::fcntl(outPipe[0], F_SETFL, ::fcntl(outPipe[0], F_GETFL) | O_NONBLOCK);
+    pid_ = pid;
+    in_ = inPipe[1];
+    out_ = outPipe[0];
+    return true;
+}
+
+bool HelperProcess::writeLine(std::string_view line) {
+    if (in_ < 0 || line.find('\n') != std::string_view::npos) return false;
+    std::string framed(line);
+    framed.push_back('\n');
+
+    // A helper that died would raise SIGPIPE and end the whole program: block it for this
+    // write and swallow the one the write raised, leaving any other pending one alone.
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t old;
+    ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
+
+    bool ok = true;
+    std::size_t done = 0;
+    while (done < framed.size()) {
+        const ssize_t n = ::write(in_, framed.data() + done, framed.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0 && errno == EPIPE && !wasPending) {
+                const timespec now{};
+                ::sigtimedwait(&pipeOnly, nullptr, &now);
+            }
+            ok = false;
+            break;
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
+}
+
+long HelperProcess::readSome(char* buffer, std::size_t size) {
+    if (out_ < 0) return kFailed;
+    for (;;) {
+        const ssize_t n = ::read(out_, buffer, size);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? kWouldBlock : kFailed;
+    }
+}
+
+void HelperProcess::end(std::chrono::milliseconds grace) {
+    if (pid_ <= 0) return;
+    closeFd(in_);
+    const auto until = Clock::now() + grace;
+    bool gone = reaped(pid_, WNOHANG);
+    // Its output closes as it exits: wait for that first, then for the exit itself.
+    bool outputClosed = out_ < 0;
+    while (!gone && Clock::now() < until) {
+        if (outputClosed) {
+            ::poll(nullptr, 0, 1);
+        } else {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            pollfd output{out_, POLLIN, 0};
+            if (::poll(&output, 1, static_cast<int>(std::max<long>(left.count(), 1))) > 0) {
+                char discard[512];
+                outputClosed = readSome(discard, sizeof discard) == 0 ||
+                               (output.revents & (POLLHUP | POLLERR)) != 0;
+            }
+        }
+        gone = reaped(pid_, WNOHANG);
+    }
+    // Not yet reaped, so the PID is still ours and cannot name another process.
+    if (!gone) {
+        ::kill(pid_, SIGKILL);
+        reaped(pid_, 0);
+    }
+    closeFd(out_);
+    pid_ = -1;
+}
+
+}  // namespace core

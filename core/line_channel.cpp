@@ -1,0 +1,55 @@
+// Buffered line reading over a ByteSource and an FdWaiter.
+#include "core/line_channel.h"
+
+namespace core {
+
+LineChannel::LineChannel(ByteSource& source, FdWaiter& waiter, std::size_t maxLine)
+    : source_(source), waiter_(waiter), maxLine_(maxLine) {}
+
+LineStatus LineChannel::readLine(std::string& line, Clock::time_point deadline) {
+    for (;;) {
+        if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+            if (end > maxLine_) return LineStatus::TooLong;
+            line.assign(buffer_, 0, end);
+            buffer_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return LineStatus::Line;
+        }
+        if (buffer_.size() > maxLine_) return LineStatus::TooLong;
+        if (closed_) return LineStatus::Closed;
+
+        char chunk[1024];
+        const long n = source_.readSome(chunk, sizeof chunk);
+        if (n > 0) {
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0 || n == ByteSource::kFailed) {
+            closed_ = true;
+            continue;
+        }
+        switch (waiter_.waitReadable(source_.readFd(), deadline)) {
+            case WaitResult::Ready:
+                break;
+            case WaitResult::TimedOut:
+                return LineStatus::TimedOut;
+            case WaitResult::Cancelled:
+                return LineStatus::Cancelled;
+        }
+    }
+}
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    for (;;) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string::npos) return words;
+        const std::size_t end = line.find_first_of(" \t", at);
+        words.push_back(line.substr(at, end - at));
+        if (end == std::string::npos) return words;
+        at = end;
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,96 @@
+// Writes the ICMP fuzzer's seed corpus: a probe key followed by the answers a trace meets.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "trace/probe/icmp_packet.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kIdentifier = 0x3de5;
+constexpr std::uint16_t kSequence = 7;
+const Bytes kTarget{10, 0, 4, 2};
+const Bytes kRouter{10, 0, 1, 2};
+const Bytes kClient{10, 0, 0, 1};
+
+void putChecksum(Bytes& bytes, std::size_t from, std::size_t at) {
+    bytes[at] = bytes[at + 1] = 0;
+    const std::uint16_t sum =
+        probe::internetChecksum(std::span<const std::uint8_t>(bytes).subspan(from));
+    bytes[at] = static_cast<std::uint8_t>(sum >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(sum);
+}
+
+// An IPv4 header carrying ICMP from source to destination, with room for payload bytes.
+Bytes ipHeader(const Bytes& source, const Bytes& destination, std::size_t payload) {
+    const std::size_t total = 20 + payload;
+    Bytes ip{0x45,
+             0,
+             static_cast<std::uint8_t>(total >> 8),
+             static_cast<std::uint8_t>(total),
+             0,
+             0,
+             0,
+             0,
+             64,
+             1,
+             0,
+             0};
+    ip.insert(ip.end(), source.begin(), source.end());
+    ip.insert(ip.end(), destination.begin(), destination.end());
+    return ip;
+}
+
+Bytes echoReply() {
+    Bytes icmp = probe::buildEchoRequest(kIdentifier, kSequence, 32);
+    icmp[0] = probe::kEchoReply;
+    putChecksum(icmp, 0, 2);
+    Bytes packet = ipHeader(kTarget, kClient, icmp.size());
+    packet.insert(packet.end(), icmp.begin(), icmp.end());
+    return packet;
+}
+
+// An ICMP error from the router quoting our request's IP header and its first 8 bytes.
+Bytes errorQuotingRequest(std::uint8_t type, std::uint8_t code) {
+    const Bytes request = probe::buildEchoRequest(kIdentifier, kSequence, 32);
+    Bytes quoted = ipHeader(kClient, kTarget, request.size());
+    quoted.insert(quoted.end(), request.begin(), request.begin() + 8);
+    Bytes icmp{type, code, 0, 0, 0, 0, 0, 0};
+    icmp.insert(icmp.end(), quoted.begin(), quoted.end());
+    putChecksum(icmp, 0, 2);
+    Bytes packet = ipHeader(kRouter, kClient, icmp.size());
+    packet.insert(packet.end(), icmp.begin(), icmp.end());
+    return packet;
+}
+
+Bytes withKey(const Bytes& packet) {
+    Bytes seed{kIdentifier >> 8, kIdentifier & 0xff, kSequence >> 8, kSequence & 0xff};
+    seed.insert(seed.end(), kTarget.begin(), kTarget.end());
+    seed.insert(seed.end(), packet.begin(), packet.end());
+    return seed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    const Bytes request = probe::buildEchoRequest(kIdentifier, kSequence, 32);
+    const std::vector<Bytes> seeds{
+        withKey(echoReply()), withKey(errorQuotingRequest(probe::kTimeExceeded, 0)),
+        withKey(errorQuotingRequest(probe::kDestinationUnreachable, 1)),
+        withKey(request),  // what the ping socket's error queue hands back
+    };
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        std::ofstream out(std::string(argv[1]) + "/seed-" + std::to_string(i), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(seeds[i].data()),
+                  static_cast<std::streamsize>(seeds[i].size()));
+    }
+    return 0;
+}

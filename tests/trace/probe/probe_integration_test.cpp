@@ -1,0 +1,365 @@
+// Integration tests of ostrelle-probe: the helper spoken to over its protocol inside a chain
+// of network namespaces, through a ping socket and through a raw socket.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/net/netns_chain.h"
+#include "tests/net/process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testnet::ChainOptions;
+using testnet::LineProcess;
+using testnet::NetnsChain;
+
+const std::string kAllGroups = "0 2147483647";
+
+struct Reply {
+    bool answered = false;
+    std::string from;
+    long microseconds = 0;
+    int type = -1;
+    int code = -1;
+    std::string unsent;  // why the request could not be sent
+};
+
+// "none", "unsent <why>" or "reply <from> <us> <type> <code>"; anything else fails the test.
+Reply parseReply(const std::optional<std::string>& line) {
+    Reply reply;
+    if (!line) {
+        ADD_FAILURE() << "no line from the helper";
+        return reply;
+    }
+    if (*line == "none") return reply;
+    if (line->rfind("unsent ", 0) == 0) {
+        reply.unsent = line->substr(7);
+        return reply;
+    }
+    std::istringstream words(*line);
+    std::string kind;
+    words >> kind >> reply.from >> reply.microseconds >> reply.type >> reply.code;
+    EXPECT_TRUE(kind == "reply" && words && words.eof()) << "unexpected line: " << *line;
+    reply.answered = true;
+    return reply;
+}
+
+// The helper run inside a namespace, by root unless asUser names a uid to run as.
+class Helper {
+  public:
+    Helper(const NetnsChain& chain, const std::string& socket, const std::string& asUser = "",
+           const std::string& path = OSTRELLE_PROBE_PATH)
+        : process_(command(chain, socket, asUser, path)) {}
+
+    std::optional<std::string> firstLine() { return process_.readLine(5s); }
+
+    Reply probe(int ttl, const std::string& destination, int size, int timeoutMs) {
+        std::ostringstream line;
+        line << "probe " << ttl << ' ' << destination << ' ' << size << ' ' << timeoutMs;
+        EXPECT_TRUE(process_.writeLine(line.str()));
+        return parseReply(process_.readLine(std::chrono::milliseconds(timeoutMs) + 3s));
+    }
+
+    LineProcess& process() { return process_; }
+
+  private:
+    static std::vector<std::string> command(const NetnsChain& chain, const std::string& socket,
+                                            const std::string& asUser, const std::string& path) {
+        auto argv = chain.clientExecPrefix();
+        if (!asUser.empty()) {
+            argv.insert(argv.end(),
+                        {"setpriv", "--reuid=" + asUser, "--regid=" + asUser, "--clear-groups"});
+        }
+        argv.push_back(path);
+        if (!socket.empty()) argv.push_back("--socket=" + socket);
+        return argv;
+    }
+
+    LineProcess process_;
+};
+
+// A copy of the helper that any user may run (the build tree may lie in a private home), in a
+// directory of its own that goes away with it.
+class PublicCopy {
+  public:
+    PublicCopy() : dir_("/tmp/ostprobe" + std::to_string(testnet::processId())) {
+        testnet::runCommand({"mkdir", "-p", "-m", "755", dir_});
+        ok_ = testnet::runCommand({"cp", OSTRELLE_PROBE_PATH, path()}) == 0;
+    }
+    ~PublicCopy() { testnet::runCommand({"rm", "-rf", dir_}); }
+    bool ok() const { return ok_; }
+    std::string path() const { return dir_ + "/ostrelle-probe"; }
+
+  private:
+    std::string dir_;
+    bool ok_ = false;
+};
+
+// Every test here runs once with --socket=ping and once with --socket=raw.
+class ProbeInChain : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (const auto why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+    }
+
+    // The chain, with ping sockets allowed in its client namespace alone for the ping runs.
+    std::unique_ptr<NetnsChain> makeChain(const ChainOptions& options = {}) {
+        auto chain = std::make_unique<NetnsChain>(options);
+        if (GetParam() == "ping") {
+            chain->setSysctl(chain->clientNamespace(), "net.ipv4.ping_group_range", kAllGroups);
+        }
+        return chain;
+    }
+
+    std::unique_ptr<Helper> startHelper(const NetnsChain& chain) {
+        auto helper = std::make_unique<Helper>(chain, GetParam());
+        EXPECT_EQ(helper->firstLine(), "ready " + GetParam());
+        return helper;
+    }
+};
+
+TEST_P(ProbeInChain, EachRouterAnswersItsTtlAndTheTargetEchoes) {
+    const auto chain = makeChain();
+    const auto helper = startHelper(*chain);
+    const auto& routers = chain->routerAddresses();
+    for (int ttl = 1; ttl <= 6; ++ttl) {
+        const Reply reply = helper->probe(ttl, chain->targetAddress(), 32, 3000);
+        ASSERT_TRUE(reply.answered) << "ttl " << ttl;
+        if (ttl <= static_cast<int>(routers.size())) {
+            EXPECT_EQ(reply.from, routers[ttl - 1]) << "ttl " << ttl;
+            EXPECT_EQ(reply.type, 11) << "ttl " << ttl;
+        } else {
+            EXPECT_EQ(reply.from, chain->targetAddress()) << "ttl " << ttl;
+            EXPECT_EQ(reply.type, 0) << "ttl " << ttl;
+        }
+        EXPECT_EQ(reply.code, 0);
+        EXPECT_GT(reply.microseconds, 0);
+        EXPECT_LT(reply.microseconds, 3000000);
+    }
+    helper->process().closeInput();
+    EXPECT_EQ(helper->process().waitExit(5s), 0);
+    EXPECT_EQ(helper->process().errorOutput(), "");
+}
+
+TEST_P(ProbeInChain, DataSizesFromEmptyToFragmented) {
+    const auto chain = makeChain({.routers = 2});
+    const auto helper = startHelper(*chain);
+    for (const int size : {0, 1, 1472, 1473, 65000}) {
+        const Reply echo = helper->probe(64, chain->targetAddress(), size, 3000);
+        EXPECT_TRUE(echo.answered && echo.type == 0) << "size " << size;
+        // Only the first fragment of a large request draws the router's error.
+        const Reply hop = helper->probe(2, chain->targetAddress(), size, 3000);
+        EXPECT_TRUE(hop.answered && hop.type == 11 && hop.from == chain->routerAddresses()[1])
+            << "size " << size;
+    }
+}
+
+TEST_P(ProbeInChain, SilentRouterGivesNoneAndTheNextHopStillAnswers) {
+    const auto chain = makeChain({.silentRouter = 2});
+    const auto helper = startHelper(*chain);
+    EXPECT_EQ(helper->probe(1, chain->targetAddress(), 32, 3000).from, chain->routerAddresses()[0]);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(helper->probe(2, chain->targetAddress(), 32, 500).answered);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+    const Reply next = helper->probe(3, chain->targetAddress(), 32, 3000);
+    EXPECT_EQ(next.from, chain->routerAddresses()[2]);
+    EXPECT_EQ(next.type, 11);
+}
+
+TEST_P(ProbeInChain, OtherProgramsIcmpIsNotTakenForAnAnswer) {
+    const auto chain = makeChain({.silentRouter = 2});
+    const auto helper = startHelper(*chain);
+    // A busy ping to the same target while our probe waits for a hop that stays silent.
+    auto pingArgv = chain->clientExecPrefix();
+    pingArgv.insert(pingArgv.end(), {"ping", "-n", "-i", "0.05", chain->targetAddress()});
+    LineProcess ping(pingArgv);
+    ASSERT_TRUE(ping.readLine(3s));  // its header line: it is running
+    EXPECT_FALSE(helper->probe(2, chain->targetAddress(), 56, 1000).answered);
+    const Reply echo = helper->probe(64, chain->targetAddress(), 56, 3000);
+    EXPECT_TRUE(echo.answered && echo.type == 0);
+}
+
+TEST_P(ProbeInChain, UnreachableRouteAnswersWithTypeThree) {
+    const auto chain = makeChain({.unreachableAt = 3});
+    const auto helper = startHelper(*chain);
+    EXPECT_EQ(helper->probe(2, chain->targetAddress(), 32, 3000).type, 11);
+    for (const int ttl : {3, 9}) {
+        const Reply reply = helper->probe(ttl, chain->targetAddress(), 32, 3000);
+        EXPECT_EQ(reply.from, chain->routerAddresses()[2]) << "ttl " << ttl;
+        EXPECT_EQ(reply.type, 3) << "ttl " << ttl;
+        EXPECT_EQ(reply.code, 1) << "ttl " << ttl;  // host unreachable
+    }
+}
+
+TEST_P(ProbeInChain, DuplicatedAnswerDoesNotSpoilTheNextProbe) {
+    const auto chain = makeChain({.duplicateErrorsAt = 2});
+    const auto helper = startHelper(*chain);
+    for (int round = 1; round <= 3; ++round) {
+        const Reply reply = helper->probe(2, chain->targetAddress(), 32, 2000);
+        EXPECT_TRUE(reply.answered && reply.from == chain->routerAddresses()[1] && reply.type == 11)
+            << "round " << round;
+    }
+}
+
+TEST_P(ProbeInChain, LateReplyIsNotCountedForTheNextProbe) {
+    const auto chain = makeChain({.targetDelay = 600ms});
+    const auto helper = startHelper(*chain);
+    // Warm up the neighbour caches so that only the delay itself is left.
+    const Reply first = helper->probe(64, chain->targetAddress(), 32, 5000);
+    ASSERT_TRUE(first.answered);
+    EXPECT_GE(first.microseconds, 590000);
+
+    EXPECT_FALSE(helper->probe(64, chain->targetAddress(), 32, 300).answered);
+    // The reply to the probe above arrives some 300 ms into this wait and must be passed over.
+    const Reply next = helper->probe(64, chain->targetAddress(), 32, 3000);
+    ASSERT_TRUE(next.answered);
+    EXPECT_EQ(next.from, chain->targetAddress());
+    EXPECT_GE(next.microseconds, 590000);
+}
+
+TEST_P(ProbeInChain, MalformedLinesAndFailedSendsDoNotEndTheHelper) {
+    const auto chain = makeChain({.routers = 1});
+    const auto helper = startHelper(*chain);
+    auto& process = helper->process();
+    for (const char* bad : {"hello", "probe 0 10.0.1.2 32 100", "probe 1 10.0.1.999 32 100"}) {
+        ASSERT_TRUE(process.writeLine(bad));
+        const auto line = process.readLine(3s);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->rfind("error ", 0), 0u) << bad << " -> " << *line;
+    }
+    // A broadcast is refused at the send: "unsent" at once, not "none" after the time-out.
+    const auto start = std::chrono::steady_clock::now();
+    const Reply refused = helper->probe(1, "255.255.255.255", 32, 5000);
+    EXPECT_FALSE(refused.answered);
+    EXPECT_FALSE(refused.unsent.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(helper->probe(2, chain->targetAddress(), 32, 3000).answered);
+    process.closeInput();
+    EXPECT_EQ(process.waitExit(5s), 0);
+    EXPECT_EQ(process.errorOutput(), "");
+}
+
+TEST_P(ProbeInChain, HoldsNoCapabilityOnceReady) {
+    const auto chain = makeChain({.routers = 1});
+    const auto helper = startHelper(*chain);
+    std::ifstream status("/proc/" + std::to_string(helper->process().pid()) + "/status");
+    std::string line;
+    int checked = 0;
+    while (std::getline(status, line)) {
+        for (const char* field : {"CapInh:", "CapPrm:", "CapEff:", "CapAmb:"}) {
+            if (line.rfind(field, 0) == 0) {
+                EXPECT_NE(line.find("0000000000000000"), std::string::npos) << line;
+                ++checked;
+            }
+        }
+        if (line.rfind("NoNewPrivs:", 0) == 0) {
+            EXPECT_NE(line.find('1'), std::string::npos) << line;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 5);
+}
+
+TEST_P(ProbeInChain, HopsMatchTraceroute) {
+    for (const int silent : {0, 2}) {
+        const auto chain = makeChain({.silentRouter = silent});
+        std::string output;
+        const auto traced = chain->tracerouteHops(&output);
+        if (!traced) GTEST_SKIP() << "traceroute is not installed";
+        const auto& expected = *traced;
+        ASSERT_EQ(static_cast<int>(expected.size()), chain->hops()) << output;
+
+        const auto helper = startHelper(*chain);
+        std::vector<std::string> got;
+        for (int ttl = 1; ttl <= chain->hops(); ++ttl) {
+            const Reply reply = helper->probe(ttl, chain->targetAddress(), 32, 1000);
+            got.push_back(reply.answered ? reply.from : "*");
+        }
+        EXPECT_EQ(got, expected) << "silent router " << silent << "\n" << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, ProbeInChain, ::testing::Values("ping", "raw"),
+                         [](const auto& info) { return info.param; });
+
+// Which socket the helper opens, by user, socket option and the namespace's ping range.
+TEST(ProbeSocketChoice, OpensWhatIsPermittedAndExplainsTheRest) {
+    if (const auto why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+    struct Case {
+        std::string pingRange;
+        std::string asUser;  // empty: root
+        std::string socket;
+        std::string firstLine;  // what the line starts with
+    };
+    const std::string nobody = "65534";
+    const Case cases[] = {
+        {kAllGroups, "", "auto", "ready ping"},
+        {"1 0", "", "", "ready raw"},
+        {"1 0", "", "ping", "error ICMP is not permitted"},
+        {kAllGroups, nobody, "", "ready ping"},
+        {"1 0", nobody, "auto", "error ICMP is not permitted"},
+        {kAllGroups, nobody, "raw", "error ICMP is not permitted"},
+        {"1 0", "", "udp", "error usage"},
+    };
+    const PublicCopy copy;
+    ASSERT_TRUE(copy.ok());
+    const NetnsChain chain({.routers = 1});
+    for (const auto& c : cases) {
+        SCOPED_TRACE("range \"" + c.pingRange + "\" user \"" + c.asUser + "\" socket \"" +
+                     c.socket + "\"");
+        chain.setSysctl(chain.clientNamespace(), "net.ipv4.ping_group_range", c.pingRange);
+        Helper helper(chain, c.socket, c.asUser, copy.path());
+        const auto line = helper.firstLine();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->rfind(c.firstLine, 0), 0u) << *line;
+        if (c.firstLine.rfind("error", 0) == 0) {
+            EXPECT_EQ(helper.process().waitExit(5s), 1);
+        }
+        if (c.firstLine == "error ICMP is not permitted") {
+            EXPECT_NE(line->find("setcap cap_net_raw+ep " + copy.path()), std::string::npos)
+                << *line;
+            EXPECT_NE(line->find("ping_group_range"), std::string::npos) << *line;
+        }
+    }
+}
+
+// The installed case: an ordinary user runs a copy that carries cap_net_raw as a file
+// capability; the helper takes the raw socket and then holds nothing.
+TEST(ProbeFileCapability, OrdinaryUserGetsRawSocketAndKeepsNoCapability) {
+    if (const auto why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+    const PublicCopy copy;
+    ASSERT_TRUE(copy.ok());
+    std::string output;
+    if (testnet::runCommand({"setcap", "cap_net_raw+ep", copy.path()}, &output) != 0) {
+        GTEST_SKIP() << "setcap does not work here: " << output;
+    }
+    std::string options;
+    testnet::runCommand({"findmnt", "-no", "OPTIONS", "-T", copy.path()}, &options);
+    if (options.find("nosuid") != std::string::npos) {
+        GTEST_SKIP() << "/tmp is mounted nosuid, where file capabilities have no effect";
+    }
+    const NetnsChain chain({.routers = 1});
+    auto argv = chain.clientExecPrefix();
+    argv.insert(argv.end(),
+                {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy.path()});
+    LineProcess helper(argv);
+    EXPECT_EQ(helper.readLine(5s), "ready raw");
+    std::ifstream status("/proc/" + std::to_string(helper.pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("CapEff:", 0) == 0 || line.rfind("CapPrm:", 0) == 0) {
+            EXPECT_NE(line.find("0000000000000000"), std::string::npos) << line;
+        }
+    }
+    ASSERT_TRUE(helper.writeLine("probe 1 " + chain.targetAddress() + " 32 3000"));
+    const Reply reply = parseReply(helper.readLine(6s));
+    EXPECT_EQ(reply.from, chain.routerAddresses()[0]);
+    EXPECT_EQ(reply.type, 11);
+}
+
+}  // namespace

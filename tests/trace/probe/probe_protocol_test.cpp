@@ -1,0 +1,128 @@
+// Unit tests of the helper's line protocol: arguments, request lines and the lines written back.
+#include "trace/probe/probe_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace probe {
+namespace {
+
+TEST(ParseArguments, SocketChoice) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::optional<SocketChoice> expected;
+    };
+    const Case cases[] = {
+        {{}, SocketChoice::Auto},
+        {{"--socket=auto"}, SocketChoice::Auto},
+        {{"--socket=ping"}, SocketChoice::Ping},
+        {{"--socket=raw"}, SocketChoice::Raw},
+        {{"--socket=udp"}, std::nullopt},
+        {{"--socket"}, std::nullopt},
+        {{"--socket=ping", "--socket=raw"}, std::nullopt},
+        {{"probe"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseArguments(c.args), c.expected) << (c.args.empty() ? "" : c.args[0]);
+    }
+}
+
+TEST(ParseRequest, AcceptsTheFieldsWithinTheirRanges) {
+    struct Case {
+        const char* line;
+        int ttl;
+        const char* destination;
+        std::size_t size;
+        int timeoutMs;
+    };
+    const Case cases[] = {
+        {"probe 1 10.0.0.2 32 2400\n", 1, "10.0.0.2", 32, 2400},
+        {"probe 255 255.255.255.255 65000 600000", 255, "255.255.255.255", 65000, 600000},
+        {"probe 7 0.0.0.0 0 0\r\n", 7, "0.0.0.0", 0, 0},
+        {"  probe\t12  192.168.1.1 128   5 ", 12, "192.168.1.1", 128, 5},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseRequest(c.line);
+        ASSERT_TRUE(parsed.request) << c.line << ": " << parsed.error;
+        EXPECT_EQ(parsed.request->ttl, c.ttl);
+        EXPECT_EQ(parsed.request->destination, parseDotted(c.destination).value());
+        EXPECT_EQ(parsed.request->dataSize, c.size);
+        EXPECT_EQ(parsed.request->timeout.count(), c.timeoutMs);
+    }
+}
+
+TEST(ParseRequest, NamesTheFieldThatIsWrong) {
+    struct Case {
+        const char* line;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"", "expected"},
+        {"probe", "expected"},
+        {"ping 1 10.0.0.2 32 2400", "expected"},
+        {"probe 1 10.0.0.2 32", "expected"},
+        {"probe 1 10.0.0.2 32 2400 9", "expected"},
+        {"probe 0 10.0.0.2 32 2400", "ttl"},
+        {"probe 256 10.0.0.2 32 2400", "ttl"},
+        {"probe -1 10.0.0.2 32 2400", "ttl"},
+        {"probe +1 10.0.0.2 32 2400", "ttl"},
+        {"probe 1x 10.0.0.2 32 2400", "ttl"},
+        {"probe 1 host.example 32 2400", "destination"},
+        {"probe 1 10.0.0.256 32 2400", "destination"},
+        {"probe 1 10.0.0.2 65001 2400", "data size"},
+        {"probe 1 10.0.0.2 99999999999 2400", "data size"},
+        {"probe 1 10.0.0.2 32 600001", "timeout"},
+        {"probe 1 10.0.0.2 32 1.5", "timeout"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseRequest(c.line);
+        EXPECT_FALSE(parsed.request) << c.line;
+        EXPECT_NE(parsed.error.find(c.mentions), std::string::npos)
+            << c.line << ": " << parsed.error;
+    }
+}
+
+TEST(Dotted, RoundTripsInNetworkOrder) {
+    const auto address = parseDotted("10.1.2.3");
+    ASSERT_TRUE(address);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&*address);
+    EXPECT_EQ((std::vector<int>{bytes[0], bytes[1], bytes[2], bytes[3]}),
+              (std::vector<int>{10, 1, 2, 3}));
+    for (const char* text : {"0.0.0.0", "255.255.255.255", "10.0.4.2", "192.168.100.9"}) {
+        EXPECT_EQ(dottedText(parseDotted(text).value()), text);
+    }
+}
+
+TEST(Dotted, RefusesAnythingButFourPlainDecimalParts) {
+    for (const char* text : {"", "1.2.3", "1.2.3.4.5", "1..3.4", "1.2.3.", ".1.2.3", "01.2.3.4",
+                             "1.2.3.4 ", "256.1.1.1", "a.b.c.d", "1.2.3.-4", "0x1.2.3.4"}) {
+        EXPECT_FALSE(parseDotted(text)) << text;
+    }
+}
+
+TEST(Lines, WhatTheHelperWrites) {
+    using std::chrono::microseconds;
+    EXPECT_EQ(replyLine(std::nullopt, microseconds(5)), "none");
+    EXPECT_EQ(replyLine(Answer{parseDotted("10.0.1.2").value(), 11, 0}, microseconds(1234)),
+              "reply 10.0.1.2 1234 11 0");
+    EXPECT_EQ(replyLine(Answer{parseDotted("10.0.4.2").value(), 3, 13}, microseconds(0)),
+              "reply 10.0.4.2 0 3 13");
+    EXPECT_EQ(readyLine(true), "ready ping");
+    EXPECT_EQ(readyLine(false), "ready raw");
+    EXPECT_EQ(errorLine("two\nlines\r"), "error two lines ");
+    EXPECT_EQ(unsentLine("Network is unreachable"), "unsent Network is unreachable");
+}
+
+TEST(Lines, PermissionAdviceNamesBothRemedies) {
+    const auto advice = permissionAdvice("/usr/libexec/ostrelle/ostrelle-probe");
+    EXPECT_NE(advice.find("sudo setcap cap_net_raw+ep /usr/libexec/ostrelle/ostrelle-probe"),
+              std::string::npos);
+    EXPECT_NE(advice.find("sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\""),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace probe

@@ -1,0 +1,44 @@
+// Message boxes through QMessageBox, with the program's title unless one is given.
+#include "ui/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace ui {
+namespace {
+
+class QtMessageSink final : public core::MessageSink {
+  public:
+    void show(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
+        if (icon == core::MessageIcon::Information) qtIcon = QMessageBox::Information;
+        if (icon == core::MessageIcon::Warning) qtIcon = QMessageBox::Warning;
+        const QString caption = QString::fromStdString(title.empty() ? core::kProgramTitle : title);
+        QString body = QString::fromStdString(text);
+        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QMessageBox box(qtIcon, caption, body, QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    }
+};
+
+core::MessageSink* replacement = nullptr;
+
+class ForwardingSink final : public core::MessageSink {
+  public:
+    void show(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+        static QtMessageSink real;
+        (replacement ? *replacement : static_cast<core::MessageSink&>(real))
+            .show(text, title, icon);
+    }
+};
+
+}  // namespace
+
+core::MessageSink& messageSink() {
+    static ForwardingSink sink;
+    return sink;
+}
+
+void setMessageSink(core::MessageSink* sink) { replacement = sink; }
+
+}  // namespace ui

@@ -1,0 +1,33 @@
+// Twips to pixels through the screen's logical dpi.
+#include "ui/twips.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
+namespace ui {
+
+int twipsToPixels(int twips) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+
+void placeTwips(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+                   twipsToPixels(height));
+}
+
+void useDesignFont(QWidget* window) {
+    QFont font = window->font();
+    font.setPointSize(8);
+    window->setFont(font);
+}
+
+void setClientSizeTwips(QWidget* w, int width, int height) {
+    w->resize(twipsToPixels(width), twipsToPixels(height));
+}
+
+}  // namespace ui
