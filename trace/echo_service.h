@@ -16,12 +16,21 @@ struct EchoReply {
     AnswerKind kind = AnswerKind::Other;
 };
 
+// How one echo attempt ended.
+enum class EchoStatus {
+    Answered,   // an answer to this probe came back: reply holds it
+    Silent,     // nothing came back within the time-out
+    Cancelled,  // the wait was abandoned through cancel()
+    Lost,       // the service itself failed: no answer can come any more
+    Unsent,     // the request could not be sent at all (no route, ...): unsent says why
+};
+
 struct EchoResult {
-    int replies = 0;  // 1 when an answer to this probe came back, else 0
+    EchoStatus status = EchoStatus::Silent;
     EchoReply reply;
-    bool cancelled = false;  // the wait was abandoned through cancel()
-    bool lost = false;       // the service itself failed: no answer can come any more
-    std::string unsent;      // why the request could not be sent at all (no route, ...)
+    std::string unsent;
+    // The number of replies the attempt stored, as the trace counts them: 1 or 0.
+    int replies() const { return status == EchoStatus::Answered ? 1 : 0; }
 };
 
 class EchoService {

@@ -1,53 +1,44 @@
-// The client side of the probe protocol: "ready"/"error" at start, "probe" requests, replies.
+// The client end of the probe protocol: the helper's first line, then one request and its answer
+// per probe.
 #include "trace/probe_echo_service.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <optional>
 
-#include "core/host_resolver.h"
+#include "trace/probe/probe_protocol.h"
 
 namespace trace {
 
 namespace {
 
-template <typename T>
-std::optional<T> number(const std::string& word) {
-    T value{};
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-    return value;
-}
-
-AnswerKind kindOf(unsigned type) {
+AnswerKind kindOf(std::uint8_t type) {
     switch (type) {
-        case 0:
+        case probe::kEchoReply:
             return AnswerKind::EchoReply;
-        case 3:
+        case probe::kDestinationUnreachable:
             return AnswerKind::Unreachable;
-        case 11:
+        case probe::kTimeExceeded:
             return AnswerKind::TimeExceeded;
         default:
             return AnswerKind::Other;
     }
 }
 
-// "reply <address> <rtt microseconds> <icmp type> <icmp code>"
-std::optional<EchoReply> parseReply(const std::vector<std::string>& words) {
-    if (words.size() != 5 || words[0] != "reply") return std::nullopt;
-    const auto address = core::parseDotted(words[1]);
-    const auto micros = number<std::uint64_t>(words[2]);
-    const auto type = number<unsigned>(words[3]);
-    const auto code = number<unsigned>(words[4]);
-    if (!address || !micros || !type || *type > 255 || !code || *code > 255) return std::nullopt;
-    constexpr std::uint64_t maxMs = std::numeric_limits<std::int32_t>::max();
-    EchoReply reply;
-    reply.address = *address;
-    reply.roundTripTime = static_cast<std::int32_t>(std::min(*micros / 1000, maxMs));
-    reply.kind = kindOf(*type);
-    return reply;
+EchoResult resultOf(const std::optional<probe::ProbeReply>& line) {
+    using Kind = probe::ProbeReply::Kind;
+    // A line of no known shape, or an "error" for a request the helper could not read, gets
+    // the next attempt like a silent hop.
+    if (!line || line->kind == Kind::Silent || line->kind == Kind::Refused) return {};
+    if (line->kind == Kind::Unsent) return {EchoStatus::Unsent, {}, line->text};
+    constexpr std::int64_t maxMs = std::numeric_limits<std::int32_t>::max();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(line->roundTrip);
+    const EchoReply reply{line->answer.from, static_cast<std::int32_t>(std::min(ms.count(), maxMs)),
+                          kindOf(line->answer.type)};
+    return {EchoStatus::Answered, reply, {}};
 }
+
+const EchoResult kLost{EchoStatus::Lost, {}, {}};
 
 }  // namespace
 
@@ -72,18 +63,14 @@ bool ProbeEchoService::open(std::string& why) {
     std::string line;
     switch (readLine(line, timings_.startWait)) {
         case core::LineStatus::Line: {
-            const auto words = core::splitWords(line);
-            if (words.size() == 2 && words[0] == "ready" &&
-                (words[1] == "ping" || words[1] == "raw")) {
-                socketKind_ = words[1];
+            const probe::ReadyReply ready = probe::parseReadyLine(line);
+            if (ready.ready) {
+                socketKind_ = ready.pingSocket ? "ping" : "raw";
                 return true;
             }
-            if (!words.empty() && words[0] == "error") {
-                why = line.substr(line.find("error") + 5);
-                why.erase(0, why.find_first_not_of(" \t"));
-            }
-            if (why.empty())
-                why = "The ICMP helper " + helperName() + " gave an unexpected answer.";
+            why = ready.error.empty()
+                      ? "The ICMP helper " + helperName() + " gave an unexpected answer."
+                      : ready.error;
             endHelper(true);
             return false;
         }
@@ -104,42 +91,19 @@ bool ProbeEchoService::open(std::string& why) {
 
 EchoResult ProbeEchoService::sendEcho(std::uint32_t destination, std::uint8_t ttl,
                                       const std::string& data, std::chrono::milliseconds timeout) {
-    EchoResult result;
-    result.lost = true;  // until the helper has answered
-    if (!helper_) return result;
+    if (!helper_) return kLost;
     // The helper fills the data itself: the route trace only ever sends the letter "a".
-    const std::string request = "probe " + std::to_string(ttl) + " " +
-                                core::dottedText(destination) + " " + std::to_string(data.size()) +
-                                " " + std::to_string(timeout.count());
-    if (!helper_->writeLine(request)) {
+    if (!helper_->writeLine(probe::requestLine({ttl, destination, data.size(), timeout}))) {
         endHelper(false);
-        return result;
+        return kLost;
     }
     std::string line;
-    switch (readLine(line, timeout + timings_.replyMargin)) {
-        case core::LineStatus::Line:
-            // "none", "unsent <why>", "error <text>" for a request it could not read, or the
-            // answer.
-            result.lost = false;
-            if (line.rfind("unsent ", 0) == 0) {
-                result.unsent = line.substr(7);
-            } else if (const auto reply = parseReply(core::splitWords(line))) {
-                result.replies = 1;
-                result.reply = *reply;
-            }
-            return result;
-        case core::LineStatus::Cancelled:
-            result.lost = false;
-            result.cancelled = true;
-            break;
-        case core::LineStatus::TimedOut:
-        case core::LineStatus::Closed:
-        case core::LineStatus::TooLong:
-            break;
-    }
+    const core::LineStatus status = readLine(line, timeout + timings_.replyMargin);
+    if (status == core::LineStatus::Line) return resultOf(probe::parseReplyLine(line));
     // Its answer to this request may still come and would be taken for the next one's.
     endHelper(false);
-    return result;
+    return status == core::LineStatus::Cancelled ? EchoResult{EchoStatus::Cancelled, {}, {}}
+                                                 : kLost;
 }
 
 void ProbeEchoService::close() { endHelper(true); }

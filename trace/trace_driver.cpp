@@ -91,18 +91,25 @@ TraceEnd TraceDriver::probeRoute(std::uint32_t destination, int packetSize) {
             fields_.addList1(std::to_string(ttl));
             const std::int16_t missed = SendProbe(destination, packetSize,
                                                   static_cast<std::uint8_t>(ttl), lastReply, reply);
-            if (stopped(reply)) return TraceEnd::Stopped;
-            if (reply.lost) {
-                // Without the helper every later probe would look like a silent hop.
-                tell(kServiceLostMessage);
-                return TraceEnd::ServiceLost;
+            // Also when its answer came as Stop was pressed: it belongs to a trace that has ended.
+            if (stopRequested_) return TraceEnd::Stopped;
+            switch (reply.status) {
+                case EchoStatus::Cancelled:
+                    return TraceEnd::Stopped;
+                case EchoStatus::Lost:
+                    // Without the helper every later probe would look like a silent hop.
+                    tell(kServiceLostMessage);
+                    return TraceEnd::ServiceLost;
+                case EchoStatus::Unsent:
+                    // Likewise a probe that never left: no hop could ever answer it.
+                    tell(kUnsentMessage + reply.unsent);
+                    return TraceEnd::Unsendable;
+                case EchoStatus::Silent:
+                    if (++silent == kSilentAttempts) fields_.appendText4(timedOutLine(ttl));
+                    break;
+                case EchoStatus::Answered:
+                    break;
             }
-            if (!reply.unsent.empty()) {
-                // Likewise a probe that never left: no hop could ever answer it.
-                tell(kUnsentMessage + reply.unsent);
-                return TraceEnd::Unsendable;
-            }
-            if (missed && ++silent == kSilentAttempts) fields_.appendText4(timedOutLine(ttl));
 
             fields_.yield();
             if (stopRequested_) return TraceEnd::Stopped;
@@ -126,8 +133,7 @@ std::int16_t TraceDriver::SendProbe(std::uint32_t destination, int packetSize, s
                                     std::string& lastReply, EchoResult& reply) {
     const std::string data(static_cast<std::size_t>(packetSize), 'a');
     reply = services_.echo.sendEcho(destination, ttl, data, kProbeTimeout);
-    // An answer that arrives as Stop is pressed belongs to a trace that has ended.
-    if (stopped(reply) || reply.replies != 1) return 1;
+    if (stopRequested_ || reply.replies() != 1) return 1;
     lastReply = Module1::AddressToText(reply.reply.address);
     ReportHop(ttl, reply.reply.roundTripTime, lastReply);
     return 0;

@@ -61,7 +61,6 @@ class TraceDriver {
                            std::string& lastReply, EchoResult& reply);
     void ReportHop(std::uint8_t ttl, std::int32_t roundTripTime, const std::string& address);
     void tell(const std::string& text);
-    bool stopped(const EchoResult& reply) const { return stopRequested_ || reply.cancelled; }
 
     TraceFields& fields_;
     TraceServices services_;

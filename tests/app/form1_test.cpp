@@ -58,7 +58,7 @@ class FixedResolver final : public core::HostResolver {
 
 trace::EchoResult reply(const char* address, trace::AnswerKind kind) {
     trace::EchoResult result;
-    result.replies = 1;
+    result.status = trace::EchoStatus::Answered;
     result.reply.address = *core::parseDotted(address);
     result.reply.roundTripTime = 12;
     result.reply.kind = kind;
@@ -270,10 +270,8 @@ TEST_F(Form1Test, StopAndClosingEndARunningTrace) {
     for (const auto& [what, end] : enders) {
         echo.answer = [&](std::uint8_t ttl) {
             if (ttl == 3) end();
-            trace::EchoResult result;
-            result.cancelled = ttl == 3;
-            if (ttl < 3) result = reply("10.0.0.1", trace::AnswerKind::TimeExceeded);
-            return result;
+            if (ttl < 3) return reply("10.0.0.1", trace::AnswerKind::TimeExceeded);
+            return trace::EchoResult{trace::EchoStatus::Cancelled, {}, {}};
         };
         form->show();
         QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
@@ -289,10 +287,8 @@ TEST_F(Form1Test, ExitEndsTheProgramAtOnceInTheMiddleOfATrace) {
     echo.answer = [&](std::uint8_t ttl) {
         ++probes;
         if (ttl == 2) action("mnuFileExit")->trigger();
-        trace::EchoResult result;
-        result.cancelled = ttl == 2;
-        if (ttl < 2) result = reply("10.0.0.1", trace::AnswerKind::TimeExceeded);
-        return result;
+        if (ttl < 2) return reply("10.0.0.1", trace::AnswerKind::TimeExceeded);
+        return trace::EchoResult{trace::EchoStatus::Cancelled, {}, {}};
     };
     QTimer::singleShot(0,
                        [&] { QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton); });

@@ -8,12 +8,14 @@
 
 #include "core/host_resolver.h"
 #include "core/poll_waiter.h"
+#include "trace/probe/probe_protocol.h"
 #include "trace/probe_echo_service.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using trace::AnswerKind;
+using trace::EchoStatus;
 
 // Stands in for the window's event-loop waiter: runs what the loop would (Stop's handler)
 // during the first wait it is armed for; a cancel from there ends that wait.
@@ -35,6 +37,9 @@ class LoopWaiter final : public core::FdWaiter {
 
 const trace::ProbeTimings kQuick{200ms, 50ms, 100ms};
 const std::uint32_t kTarget = *core::parseDotted("192.0.2.9");
+const std::string kHopLine =
+    probe::replyLine(probe::Answer{*core::parseDotted("10.0.0.1"), probe::kTimeExceeded, 0},
+                     std::chrono::microseconds(900));
 
 class EchoClientTest : public ::testing::Test {
   protected:
@@ -69,17 +74,16 @@ class EchoClientTest : public ::testing::Test {
 };
 
 TEST_F(EchoClientTest, OpenTakesTheHelpersFirstLine) {
+    const std::string kAdvice = probe::permissionAdvice("/x/ostrelle-probe");
     const struct {
-        const char* first;
+        std::string first;
         bool opens;
         const char* kind;
-        const char* why;  // a part of it
+        std::string why;  // a part of it
     } cases[] = {
-        {"ready ping", true, "ping", ""},
-        {"ready raw", true, "raw", ""},
-        {"error Ping sockets are not permitted: run sudo setcap cap_net_raw+ep /x/ostrelle-probe",
-         false, "",
-         "Ping sockets are not permitted: run sudo setcap cap_net_raw+ep /x/ostrelle-probe"},
+        {probe::readyLine(true), true, "ping", ""},
+        {probe::readyLine(false), true, "raw", ""},
+        {probe::errorLine(kAdvice), false, "", kAdvice},
         {"@exit", false, "", "ended without reporting ready"},
         {"@hang", false, "", "did not report ready"},
         {"ready tcp", false, "", "gave an unexpected answer"},
@@ -102,46 +106,50 @@ TEST_F(EchoClientTest, OpenOfAMissingHelperNamesIt) {
     std::string why;
     EXPECT_FALSE(service.open(why));
     EXPECT_NE(why.find("/nonexistent/ostrelle-probe"), std::string::npos) << why;
-    EXPECT_FALSE(probe(service).replies);
+    EXPECT_EQ(probe(service).status, EchoStatus::Lost);
 }
 
-TEST_F(EchoClientTest, RepliesAsTheHelperGivesThem) {
+TEST_F(EchoClientTest, EachAnswerLineGivesItsStatus) {
+    using probe::Answer;
+    using std::chrono::microseconds;
+    const auto from = [](const char* text) { return *core::parseDotted(text); };
     const struct {
-        const char* line;
-        int replies;
+        std::string line;
+        EchoStatus status;
         const char* address;
         std::int32_t ms;
         AnswerKind kind;
+        const char* unsent;
     } cases[] = {
-        {"reply 10.0.0.1 1999 11 0", 1, "10.0.0.1", 1, AnswerKind::TimeExceeded},
-        {"reply 192.0.2.9 27999 0 0", 1, "192.0.2.9", 27, AnswerKind::EchoReply},
-        {"reply 10.0.0.2 300 3 1", 1, "10.0.0.2", 0, AnswerKind::Unreachable},
-        {"reply 10.0.0.3 1500000 5 1", 1, "10.0.0.3", 1500, AnswerKind::Other},
-        {"none", 0, "", 0, AnswerKind::Other},
-        {"unsent Network is unreachable", 0, "", 0, AnswerKind::Other},
-        {"error bad request", 0, "", 0, AnswerKind::Other},
-        {"garbage", 0, "", 0, AnswerKind::Other},
-        {"reply 10.0.0.300 5 0 0", 0, "", 0, AnswerKind::Other},
-        {"reply 10.0.0.4 -5 0 0", 0, "", 0, AnswerKind::Other},
-        {"reply 10.0.0.4 5 256 0", 0, "", 0, AnswerKind::Other},
-        {"reply 10.0.0.4 5 0", 0, "", 0, AnswerKind::Other},
-        {"reply 10.0.0.5 2000 0 0", 1, "10.0.0.5", 2, AnswerKind::EchoReply},  // still in step
+        {probe::replyLine(Answer{from("10.0.0.1"), 11, 0}, microseconds(1999)),
+         EchoStatus::Answered, "10.0.0.1", 1, AnswerKind::TimeExceeded, ""},
+        {probe::replyLine(Answer{from("192.0.2.9"), 0, 0}, microseconds(27999)),
+         EchoStatus::Answered, "192.0.2.9", 27, AnswerKind::EchoReply, ""},
+        {probe::replyLine(Answer{from("10.0.0.2"), 3, 1}, microseconds(300)), EchoStatus::Answered,
+         "10.0.0.2", 0, AnswerKind::Unreachable, ""},
+        {probe::replyLine(Answer{from("10.0.0.3"), 12, 0}, microseconds(1500000)),
+         EchoStatus::Answered, "10.0.0.3", 1500, AnswerKind::Other, ""},
+        {probe::replyLine(std::nullopt, microseconds(0)), EchoStatus::Silent, "", 0,
+         AnswerKind::Other, ""},
+        {probe::unsentLine("Network is unreachable"), EchoStatus::Unsent, "", 0, AnswerKind::Other,
+         "Network is unreachable"},
+        {probe::errorLine("bad request"), EchoStatus::Silent, "", 0, AnswerKind::Other, ""},
+        {"garbage", EchoStatus::Silent, "", 0, AnswerKind::Other, ""},
+        // Still in step after all of the above.
+        {probe::replyLine(Answer{from("10.0.0.5"), 0, 0}, microseconds(2000)), EchoStatus::Answered,
+         "10.0.0.5", 2, AnswerKind::EchoReply, ""},
     };
     std::vector<std::string> answers;
     for (const auto& c : cases) answers.push_back(c.line);
-    trace::ProbeEchoService service(helper("ready ping", answers), waiter, kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine(true), answers), waiter, kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
 
     for (const auto& c : cases) {
         const trace::EchoResult r = probe(service);
-        EXPECT_EQ(r.replies, c.replies) << c.line;
-        EXPECT_FALSE(r.cancelled) << c.line;
-        EXPECT_FALSE(r.lost) << c.line;
-        EXPECT_EQ(r.unsent,
-                  std::string(c.line).rfind("unsent ", 0) == 0 ? "Network is unreachable" : "")
-            << c.line;
-        if (!c.replies) continue;
+        EXPECT_EQ(r.status, c.status) << c.line;
+        EXPECT_EQ(r.unsent, c.unsent) << c.line;
+        if (c.status != EchoStatus::Answered) continue;
         EXPECT_EQ(core::dottedText(r.reply.address), c.address) << c.line;
         EXPECT_EQ(r.reply.roundTripTime, c.ms) << c.line;
         EXPECT_EQ(r.reply.kind, c.kind) << c.line;
@@ -149,78 +157,72 @@ TEST_F(EchoClientTest, RepliesAsTheHelperGivesThem) {
 }
 
 TEST_F(EchoClientTest, RequestsCarryTtlDestinationSizeAndTimeout) {
-    trace::ProbeEchoService service(helper("ready raw", {"none", "none"}), waiter, kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine(false), {}), waiter, kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
     service.sendEcho(kTarget, 1, std::string(32, 'a'), 2400ms);
     service.sendEcho(*core::parseDotted("10.0.0.1"), 255, std::string(128, 'a'), 150ms);
     service.close();
+    const auto lines = requests();
     // The helper saw its input end and left by itself.
-    EXPECT_EQ(requests(), (std::vector<std::string>{"probe 1 192.0.2.9 32 2400",
-                                                    "probe 255 10.0.0.1 128 150", "eof"}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "eof");
+    EXPECT_EQ(probe::parseRequest(lines[0]).request, (probe::ProbeRequest{1, kTarget, 32, 2400ms}));
+    EXPECT_EQ(probe::parseRequest(lines[1]).request,
+              (probe::ProbeRequest{255, *core::parseDotted("10.0.0.1"), 128, 150ms}));
 }
 
 TEST_F(EchoClientTest, HelperThatDiesGivesNoRepliesUntilOpenedAgain) {
-    trace::ProbeEchoService service(helper("ready ping", {"reply 10.0.0.1 900 11 0", "@exit"}),
-                                    waiter, kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine(true), {kHopLine, "@exit"}), waiter,
+                                    kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
-    EXPECT_EQ(probe(service).replies, 1);
+    EXPECT_EQ(probe(service).status, EchoStatus::Answered);
 
     const auto start = core::Clock::now();
-    for (int i = 0; i < 2; ++i) {
-        const trace::EchoResult r = probe(service, 1, 2400ms);
-        EXPECT_EQ(r.replies, 0);
-        EXPECT_TRUE(r.lost);
-    }
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(probe(service, 1, 2400ms).status, EchoStatus::Lost);
     // Bounds far apart from the time-outs, so a loaded machine cannot blur them.
     EXPECT_LT(msSince(start), 1500) << "a dead helper is noticed at once, not by time-out";
     EXPECT_EQ(service.socketKind(), "");
 
     EXPECT_TRUE(service.open(why)) << why;
-    EXPECT_EQ(probe(service).replies, 1);
+    EXPECT_EQ(probe(service).status, EchoStatus::Answered);
 }
 
 TEST_F(EchoClientTest, HungHelperTimesOutAndIsEnded) {
-    trace::ProbeEchoService service(helper("ready ping", {"@hang", "none"}), waiter, kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine(true), {"@hang"}), waiter, kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
 
     const auto start = core::Clock::now();
-    const trace::EchoResult r = probe(service, 1, 100ms);
-    EXPECT_EQ(r.replies, 0);
-    EXPECT_FALSE(r.cancelled);
-    EXPECT_TRUE(r.lost);
+    EXPECT_EQ(probe(service, 1, 100ms).status, EchoStatus::Lost);
     EXPECT_GE(msSince(start), 150);   // the probe's time-out and the margin
     EXPECT_LT(msSince(start), 5000);  // not the 30 s the helper would hang
     // Its late answer can never be taken for the next probe's: it is gone.
     EXPECT_EQ(service.socketKind(), "");
-    EXPECT_EQ(probe(service).replies, 0);
+    EXPECT_EQ(probe(service).status, EchoStatus::Lost);
 }
 
 TEST_F(EchoClientTest, CancelDuringTheWaitAbandonsTheProbe) {
     LoopWaiter loop;
-    trace::ProbeEchoService service(helper("ready ping", {"@hang"}), loop, kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine(true), {"@hang"}), loop, kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
     loop.duringWait = [&] { service.cancel(); };
 
     const auto start = core::Clock::now();
-    const trace::EchoResult r = probe(service, 1, 2400ms);
-    EXPECT_TRUE(r.cancelled);
-    EXPECT_EQ(r.replies, 0);
+    EXPECT_EQ(probe(service, 1, 2400ms).status, EchoStatus::Cancelled);
     EXPECT_LT(msSince(start), 1500);  // not the 2400 ms time-out
     service.close();
 }
 
 TEST_F(EchoClientTest, CancelOutsideAWaitSpoilsNoLaterWait) {
-    trace::ProbeEchoService service(helper("ready ping", {"reply 10.0.0.1 900 11 0"}), waiter,
-                                    kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine(true), {kHopLine}), waiter, kQuick);
     service.cancel();  // Stop pressed between traces, or while the trace yields
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
     service.cancel();
-    EXPECT_EQ(probe(service).replies, 1);
+    EXPECT_EQ(probe(service).status, EchoStatus::Answered);
 }
 
 }  // namespace

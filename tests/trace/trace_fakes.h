@@ -133,16 +133,19 @@ class ScriptedEcho final : public trace::EchoService {
         if (duringSend) duringSend(ttl);
         sending_ = false;
         trace::EchoResult result;
-        result.cancelled = std::exchange(cancelled, false);
-        result.lost = ttl == loseAtTtl;
-        if (ttl == unsentAtTtl) result.unsent = "Network is unreachable";
-        if (result.lost || !result.unsent.empty()) return result;
-        const auto& answers = path[ttl];
-        const std::size_t attempt = attempts_[ttl]++;
-        if (attempt < answers.size() && !answers[attempt].silent) {
-            const Answer& a = answers[attempt];
-            result.replies = 1;
-            result.reply = {*core::parseDotted(a.from), a.rtt, a.kind};
+        if (std::exchange(cancelled, false)) {
+            result.status = trace::EchoStatus::Cancelled;
+        } else if (ttl == loseAtTtl) {
+            result.status = trace::EchoStatus::Lost;
+        } else if (ttl == unsentAtTtl) {
+            result.status = trace::EchoStatus::Unsent;
+            result.unsent = "Network is unreachable";
+        } else if (const auto& answers = path[ttl]; attempts_[ttl] < answers.size()) {
+            const Answer& a = answers[attempts_[ttl]++];
+            if (!a.silent) {
+                result.status = trace::EchoStatus::Answered;
+                result.reply = {*core::parseDotted(a.from), a.rtt, a.kind};
+            }
         }
         return result;
     }

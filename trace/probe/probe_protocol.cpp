@@ -1,4 +1,4 @@
-// Parsing the helper's arguments and requests and writing its reply lines.
+// Writing and reading each line of the helper's protocol: its requests and what it writes back.
 #include "trace/probe/probe_protocol.h"
 
 #include <charconv>
@@ -33,6 +33,15 @@ std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t m
     return value;
 }
 
+// The rest of a line that starts with word and one blank (or is word alone).
+std::optional<std::string_view> textAfter(std::string_view line, std::string_view word) {
+    if (!line.starts_with(word)) return std::nullopt;
+    line.remove_prefix(word.size());
+    if (line.empty()) return line;
+    if (line[0] != ' ') return std::nullopt;
+    return line.substr(1);
+}
+
 }  // namespace
 
 std::optional<SocketChoice> parseArguments(std::span<const std::string_view> args) {
@@ -42,6 +51,11 @@ std::optional<SocketChoice> parseArguments(std::span<const std::string_view> arg
     if (args[0] == "--socket=ping") return SocketChoice::Ping;
     if (args[0] == "--socket=raw") return SocketChoice::Raw;
     return std::nullopt;
+}
+
+std::string requestLine(const ProbeRequest& request) {
+    return "probe " + std::to_string(request.ttl) + ' ' + dottedText(request.destination) + ' ' +
+           std::to_string(request.dataSize) + ' ' + std::to_string(request.timeout.count());
 }
 
 ParsedRequest parseRequest(std::string_view line) {
@@ -108,6 +122,31 @@ std::string replyLine(const std::optional<Answer>& answer, std::chrono::microsec
     if (!answer) return "none";
     return "reply " + dottedText(answer->from) + ' ' + std::to_string(roundTrip.count()) + ' ' +
            std::to_string(answer->type) + ' ' + std::to_string(answer->code);
+}
+
+ReadyReply parseReadyLine(std::string_view line) {
+    const auto words = splitBlanks(line);
+    if (words.size() == 2 && words[0] == "ready" && (words[1] == "ping" || words[1] == "raw"))
+        return {true, words[1] == "ping", {}};
+    return {false, false, std::string(textAfter(line, "error").value_or(""))};
+}
+
+std::optional<ProbeReply> parseReplyLine(std::string_view line) {
+    using Kind = ProbeReply::Kind;
+    if (const auto why = textAfter(line, "unsent"))
+        return ProbeReply{Kind::Unsent, {}, {}, std::string(*why)};
+    if (const auto why = textAfter(line, "error"))
+        return ProbeReply{Kind::Refused, {}, {}, std::string(*why)};
+    const auto words = splitBlanks(line);
+    if (words.size() == 1 && words[0] == "none") return ProbeReply{};
+    if (words.size() != 5 || words[0] != "reply") return std::nullopt;
+    const auto from = parseDotted(words[1]);
+    const auto micros = parseDecimal(words[2], 9999999999);
+    const auto type = parseDecimal(words[3], 255);
+    const auto code = parseDecimal(words[4], 255);
+    if (!from || !micros || !type || !code) return std::nullopt;
+    const Answer answer{*from, static_cast<std::uint8_t>(*type), static_cast<std::uint8_t>(*code)};
+    return ProbeReply{Kind::Answered, answer, std::chrono::microseconds(*micros), {}};
 }
 
 std::string permissionAdvice(std::string_view helperPath) {

@@ -1,4 +1,5 @@
-// The helper's line protocol: its arguments, the request line and the lines it writes back.
+// The helper's line protocol, both ends: its arguments, the request line and the lines it writes
+// back, each with the parser the other end uses.
 #pragma once
 
 #include <chrono>
@@ -24,6 +25,7 @@ struct ProbeRequest {
     std::uint32_t destination = 0;  // network order
     std::size_t dataSize = 0;
     std::chrono::milliseconds timeout{0};
+    friend bool operator==(const ProbeRequest&, const ProbeRequest&) = default;
 };
 
 // A request, or why the line was refused (text for an "error" line).
@@ -38,6 +40,7 @@ inline constexpr const char* kUsage = "usage: ostrelle-probe [--socket=auto|ping
 
 // `probe <ttl 1..255> <dotted IPv4> <data size 0..65000> <timeout ms>`, blanks between
 // (a trailing line break is a blank).
+std::string requestLine(const ProbeRequest& request);
 ParsedRequest parseRequest(std::string_view line);
 
 // Dotted-decimal text and its address, both in network order; strict: four decimal parts
@@ -51,6 +54,32 @@ std::string errorLine(std::string_view text);
 std::string replyLine(const std::optional<Answer>& answer, std::chrono::microseconds roundTrip);
 // The request could not be sent at all (no route, a broadcast): reason is for the user.
 std::string unsentLine(std::string_view reason);
+
+// The helper's first line: "ready ping", "ready raw", or "error <why>" when it opened nothing.
+struct ReadyReply {
+    bool ready = false;
+    bool pingSocket = false;  // when ready: a ping socket, else a raw one
+    std::string error;        // when not ready: the helper's reason, empty for a line of no shape
+    friend bool operator==(const ReadyReply&, const ReadyReply&) = default;
+};
+ReadyReply parseReadyLine(std::string_view line);
+
+// The line that answers one request.
+struct ProbeReply {
+    enum class Kind {
+        Answered,  // "reply <from> <rtt us> <type> <code>"
+        Silent,    // "none": nothing came back in time
+        Unsent,    // "unsent <why>": the request could not be sent
+        Refused,   // "error <why>": the request line was not understood
+    };
+    Kind kind = Kind::Silent;
+    Answer answer;                           // when answered
+    std::chrono::microseconds roundTrip{0};  // when answered
+    std::string text;                        // the reason of an unsent or refused request
+    friend bool operator==(const ProbeReply&, const ProbeReply&) = default;
+};
+// Nothing for a line of no known shape.
+std::optional<ProbeReply> parseReplyLine(std::string_view line);
 
 // What a user who may not send ICMP should do, naming this helper by its absolute path.
 std::string permissionAdvice(std::string_view helperPath);

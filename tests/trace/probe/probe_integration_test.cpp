@@ -4,12 +4,12 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/net/netns_chain.h"
 #include "tests/net/process.h"
+#include "trace/probe/probe_protocol.h"
 
 namespace {
 
@@ -29,23 +29,25 @@ struct Reply {
     std::string unsent;  // why the request could not be sent
 };
 
-// "none", "unsent <why>" or "reply <from> <us> <type> <code>"; anything else fails the test.
+// The helper's answer to one request; a line of another shape fails the test.
 Reply parseReply(const std::optional<std::string>& line) {
     Reply reply;
     if (!line) {
         ADD_FAILURE() << "no line from the helper";
         return reply;
     }
-    if (*line == "none") return reply;
-    if (line->rfind("unsent ", 0) == 0) {
-        reply.unsent = line->substr(7);
+    const auto parsed = probe::parseReplyLine(*line);
+    if (!parsed || parsed->kind == probe::ProbeReply::Kind::Refused) {
+        ADD_FAILURE() << "unexpected line: " << *line;
         return reply;
     }
-    std::istringstream words(*line);
-    std::string kind;
-    words >> kind >> reply.from >> reply.microseconds >> reply.type >> reply.code;
-    EXPECT_TRUE(kind == "reply" && words && words.eof()) << "unexpected line: " << *line;
+    if (parsed->kind == probe::ProbeReply::Kind::Unsent) reply.unsent = parsed->text;
+    if (parsed->kind != probe::ProbeReply::Kind::Answered) return reply;
     reply.answered = true;
+    reply.from = probe::dottedText(parsed->answer.from);
+    reply.microseconds = static_cast<long>(parsed->roundTrip.count());
+    reply.type = parsed->answer.type;
+    reply.code = parsed->answer.code;
     return reply;
 }
 
@@ -59,10 +61,11 @@ class Helper {
     std::optional<std::string> firstLine() { return process_.readLine(5s); }
 
     Reply probe(int ttl, const std::string& destination, int size, int timeoutMs) {
-        std::ostringstream line;
-        line << "probe " << ttl << ' ' << destination << ' ' << size << ' ' << timeoutMs;
-        EXPECT_TRUE(process_.writeLine(line.str()));
-        return parseReply(process_.readLine(std::chrono::milliseconds(timeoutMs) + 3s));
+        const probe::ProbeRequest request{
+            static_cast<std::uint8_t>(ttl), probe::parseDotted(destination).value(),
+            static_cast<std::size_t>(size), std::chrono::milliseconds(timeoutMs)};
+        EXPECT_TRUE(process_.writeLine(probe::requestLine(request)));
+        return parseReply(process_.readLine(request.timeout + 3s));
     }
 
     LineProcess& process() { return process_; }
@@ -356,7 +359,9 @@ TEST(ProbeFileCapability, OrdinaryUserGetsRawSocketAndKeepsNoCapability) {
             EXPECT_NE(line.find("0000000000000000"), std::string::npos) << line;
         }
     }
-    ASSERT_TRUE(helper.writeLine("probe 1 " + chain.targetAddress() + " 32 3000"));
+    ASSERT_TRUE(
+        helper.writeLine(probe::requestLine({1, probe::parseDotted(chain.targetAddress()).value(),
+                                             32, std::chrono::milliseconds(3000)})));
     const Reply reply = parseReply(helper.readLine(6s));
     EXPECT_EQ(reply.from, chain.routerAddresses()[0]);
     EXPECT_EQ(reply.type, 11);

@@ -103,17 +103,50 @@ TEST(Dotted, RefusesAnythingButFourPlainDecimalParts) {
     }
 }
 
-TEST(Lines, WhatTheHelperWrites) {
+// Each line shape as one end writes it and the other reads it back.
+TEST(Lines, ReadBackAsWritten) {
     using std::chrono::microseconds;
-    EXPECT_EQ(replyLine(std::nullopt, microseconds(5)), "none");
-    EXPECT_EQ(replyLine(Answer{parseDotted("10.0.1.2").value(), 11, 0}, microseconds(1234)),
-              "reply 10.0.1.2 1234 11 0");
-    EXPECT_EQ(replyLine(Answer{parseDotted("10.0.4.2").value(), 3, 13}, microseconds(0)),
-              "reply 10.0.4.2 0 3 13");
-    EXPECT_EQ(readyLine(true), "ready ping");
-    EXPECT_EQ(readyLine(false), "ready raw");
-    EXPECT_EQ(errorLine("two\nlines\r"), "error two lines ");
-    EXPECT_EQ(unsentLine("Network is unreachable"), "unsent Network is unreachable");
+    using Kind = ProbeReply::Kind;
+    for (const ProbeRequest& r :
+         {ProbeRequest{1, parseDotted("10.0.0.2").value(), 32, std::chrono::milliseconds(2400)},
+          ProbeRequest{255, parseDotted("255.255.255.255").value(), kMaxDataSize, kMaxTimeout},
+          ProbeRequest{7, 0, 0, std::chrono::milliseconds(0)}}) {
+        const auto line = requestLine(r);
+        EXPECT_EQ(parseRequest(line).request, r) << line;
+    }
+
+    EXPECT_EQ(parseReadyLine(readyLine(true)), (ReadyReply{true, true, ""}));
+    EXPECT_EQ(parseReadyLine(readyLine(false)), (ReadyReply{true, false, ""}));
+    const std::string advice = permissionAdvice("/x/ostrelle-probe");
+    EXPECT_EQ(parseReadyLine(errorLine(advice)), (ReadyReply{false, false, advice}));
+
+    for (const Answer& a : {Answer{parseDotted("10.0.1.2").value(), 11, 0},
+                            Answer{parseDotted("10.0.4.2").value(), 3, 13},
+                            Answer{parseDotted("192.0.2.9").value(), 0, 0}}) {
+        for (const microseconds rtt :
+             {microseconds(0), microseconds(1234), microseconds(599999999)}) {
+            const auto line = replyLine(a, rtt);
+            EXPECT_EQ(parseReplyLine(line), (ProbeReply{Kind::Answered, a, rtt, ""})) << line;
+        }
+    }
+    EXPECT_EQ(parseReplyLine(replyLine(std::nullopt, microseconds(5))), ProbeReply{});
+    EXPECT_EQ(parseReplyLine(unsentLine("Network is unreachable")),
+              (ProbeReply{Kind::Unsent, {}, {}, "Network is unreachable"}));
+    // A text with line breaks would split the line the client waits for.
+    EXPECT_EQ(parseReplyLine(errorLine("two\nlines\r")),
+              (ProbeReply{Kind::Refused, {}, {}, "two lines "}));
+}
+
+TEST(Lines, OfNoKnownShapeAreRefused) {
+    for (const char* line :
+         {"", "garbage", "nonesuch", "none more", "unsentx", "reply", "reply 10.0.0.300 5 0 0",
+          "reply 10.0.0.4 -5 0 0", "reply 10.0.0.4 5 256 0", "reply 10.0.0.4 5 0 256",
+          "reply 10.0.0.4 5 0", "reply 10.0.0.4 5 0 0 0", "reply 10.0.0.4 99999999999 0 0"}) {
+        EXPECT_FALSE(parseReplyLine(line)) << line;
+    }
+    for (const char* line : {"", "ready", "ready tcp", "ready ping raw", "hello", "errors"}) {
+        EXPECT_EQ(parseReadyLine(line), ReadyReply{}) << line;
+    }
 }
 
 TEST(Lines, PermissionAdviceNamesBothRemedies) {
