@@ -22,7 +22,6 @@
 #include "dns/frm_mx_query.h"
 #include "trace/about_trace_route.h"
 #include "trace/trace_driver.h"
-#include "ui/icons.h"
 #include "ui/message_box.h"
 #include "ui/tab_stops.h"
 #include "ui/tool_window.h"
@@ -54,7 +53,6 @@ Form1::Form1(AppServices services, QWidget* parent)
                                ui::messageSink()})) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Ostrelle c/o Kestrin"));
-    setWindowIcon(ui::routeIcon());
     ui::useDesignFont(this);
     buildMenus();
     buildControls();

@@ -1,5 +1,6 @@
 // Program start: the platform services, the main window, the event loop.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "dns/mx_query_context.h"
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
+#include "ui/icons.h"
 
 namespace {
 
@@ -31,10 +33,25 @@ QString probePath() {
     return QDir::cleanPath(here.filePath(QStringLiteral("../libexec/ostrelle/ostrelle-probe")));
 }
 
+// Answers --help and --version, as Qt programs do, and refuses anything else on the command line.
+void parseCommandLine(const QCoreApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A network toolbox: traces the route to a host and looks up DNS servers and mail "
+        "exchangers."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationName(QStringLiteral("Ostrelle"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OSTRELLE_VERSION));
     if (!displayAvailable()) {
+        // --help and --version need no display.
+        parseCommandLine(QCoreApplication(argc, argv));
         std::fprintf(stderr,
                      "ostrelle: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                      "Start it from a desktop session, or under a virtual display:\n"
@@ -43,7 +60,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ostrelle"));
+    parseCommandLine(app);
+    QGuiApplication::setDesktopFileName(QStringLiteral(OSTRELLE_APP_ID));
+    QApplication::setWindowIcon(ui::programIcon());
 
     core::NullSocketLibrary sockets;
     core::SystemHostResolver resolver;

@@ -1,12 +1,14 @@
 # Shared steps of the set-up commands: packages, build, ICMP permission.
 # Sourced by run.sh and test.sh from the repository root.
 
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev)
+# librsvg2-bin renders the icon sizes from the artwork.
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev librsvg2-bin)
 RUN_PACKAGES=(libcap2-bin)
 # Peers and servers the tests drive: namespaces, the route tracers to compare with, a DNS
-# server and dig, packet filtering and delay for the silent and late hops.
+# server and dig, packet filtering and delay for the silent and late hops; the validators of
+# the installed menu entry and metainfo.
 TEST_PACKAGES=(iproute2 iptables traceroute iputils-tracepath iputils-ping dnsmasq-base
-               bind9-dnsutils libcap2-bin procps fonts-dejavu-core)
+               bind9-dnsutils libcap2-bin procps fonts-dejavu-core desktop-file-utils appstream)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -5,13 +5,11 @@
 #include <QPushButton>
 
 #include "trace/about_text.h"
-#include "ui/icons.h"
 #include "ui/twips.h"
 
 AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("AboutTraceRoute"));
     setWindowTitle(QStringLiteral("About Trace Route"));
-    setWindowIcon(ui::aboutIcon());
     ui::useDesignFont(this);
     // A fixed dialog border: no minimise or maximise button, no resizing, and as a tool
     // window no place in the task bar. It still keeps the program running while it is open.

@@ -1,14 +1,11 @@
-// The windows' own icons, drawn at start so no image files need shipping.
+// The program's icon, the one artwork every window and the desktop show.
 #pragma once
 
 #include <QIcon>
 
 namespace ui {
 
-// Hops joined by a path: the main window's icon.
-QIcon routeIcon();
-
-// A lettered disc: the icon of the explanatory About window.
-QIcon aboutIcon();
+// Every size rendered from ui/ostrelle.svg at build time, kept in the program's resources.
+QIcon programIcon();
 
 }  // namespace ui

@@ -1,0 +1,38 @@
+#!/bin/bash
+# Installs the build into a fresh prefix and checks what the desktop relies on: the program and
+# its helpers where the program looks for them, the menu entry, the icons and the metainfo, the
+# last two as their validators see them.
+#   install_test.sh BUILD_DIR APP_ID VERSION
+set -euo pipefail
+build=$1
+id=$2
+version=$3
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+status=0
+expect() {
+    if [[ ! -f $prefix/$1 ]]; then
+        echo "missing after install: $1" >&2
+        status=1
+    fi
+}
+expect bin/ostrelle
+# main.cpp looks for its helpers in ../libexec/ostrelle beside the program.
+expect libexec/ostrelle/ostrelle-probe
+expect share/applications/$id.desktop
+expect share/metainfo/$id.metainfo.xml
+expect share/icons/hicolor/scalable/apps/$id.svg
+for size in 16 22 24 32 48 64 128 256; do
+    expect share/icons/hicolor/${size}x${size}/apps/$id.png
+done
+[[ $status -eq 0 ]] || exit 1
+
+desktop-file-validate "$prefix/share/applications/$id.desktop"
+appstreamcli validate --no-net --explain "$prefix/share/metainfo/$id.metainfo.xml"
+answer=$("$prefix/bin/ostrelle" --version)
+if [[ $answer != "Ostrelle $version" ]]; then
+    echo "ostrelle --version says \"$answer\", not \"Ostrelle $version\"" >&2
+    exit 1
+fi
