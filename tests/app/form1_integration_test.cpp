@@ -46,8 +46,9 @@ class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
     }
     void TearDown() override { ui::setMessageSink(nullptr); }
 
-    // Traces the chain's target from a main window whose helper runs in the client namespace.
-    void trace(NetnsChain& chain) {
+    // Traces host (the chain's target when empty) from a main window whose helper runs in the
+    // client namespace.
+    void trace(NetnsChain& chain, const std::string& host = "") {
         if (GetParam() == "ping")
             chain.setSysctl(chain.clientNamespace(), "net.ipv4.ping_group_range", "0 2147483647");
         auto argv = chain.clientExecPrefix();
@@ -60,7 +61,7 @@ class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
         Form1 form(AppServices{sockets, resolver, echo, *mxQuery});
         form.show();
         form.findChild<QComboBox*>("Combo1")->setCurrentText(
-            QString::fromStdString(chain.targetAddress()));
+            QString::fromStdString(host.empty() ? chain.targetAddress() : host));
         QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
         report = form.findChild<QPlainTextEdit*>("Text4")->toPlainText();
         const QListWidget* list = form.findChild<QListWidget*>("List1");
@@ -122,6 +123,28 @@ TEST_P(TraceThroughNamespaces, NoRouteEndsAtTheFirstProbeWithTheReason) {
     EXPECT_EQ(list1, std::vector<int>{1});
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text, "Unable to send the echo request: Network is unreachable");
+}
+
+// The kernel answers 0.0.0.0 from 127.0.0.1 and no host answers a multicast echo, so neither
+// trace could ever complete.
+TEST_P(TraceThroughNamespaces, NonUnicastHostEndsAtTheFirstProbeWithTheReason) {
+    NetnsChain chain(ChainOptions{.routers = 1});
+    const struct {
+        const char* host;
+        const char* reason;
+    } cases[] = {
+        {"0", "0.0.0.0 is not a unicast address (0.0.0.0/8 means this network)"},
+        {"224.0.0.1", "224.0.0.1 is not a unicast address (224.0.0.0/4 is multicast)"},
+    };
+    for (const auto& c : cases) {
+        messages.messages.clear();
+        trace(chain, c.host);
+        EXPECT_TRUE(reportedHops(report).empty()) << c.host << ": " << report.toStdString();
+        EXPECT_EQ(list1, std::vector<int>{1}) << c.host;
+        ASSERT_EQ(messages.messages.size(), 1u) << c.host;
+        EXPECT_EQ(messages.messages[0].text,
+                  std::string("Unable to send the echo request: ") + c.reason);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, TraceThroughNamespaces, ::testing::Values("raw", "ping"),

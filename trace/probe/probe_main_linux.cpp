@@ -3,16 +3,15 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "trace/probe/icmp_socket.h"
 #include "trace/probe/privileges.h"
 #include "trace/probe/probe_protocol.h"
+#include "trace/probe/token_bucket.h"
 
 namespace {
-
-// Longer than any valid request; anything beyond is refused, not buffered.
-constexpr int kMaxLine = 256;
 
 // The client waits on each line, so none may sit in a buffer.
 void writeLine(const std::string& line) {
@@ -38,21 +37,25 @@ int main(int argc, char** argv) {
     }
     writeLine(probe::readyLine(socket.isPingSocket()));
 
-    char line[kMaxLine];
-    while (std::fgets(line, sizeof line, stdin)) {
-        const std::size_t length = std::strlen(line);
-        if (length == sizeof line - 1 && line[length - 1] != '\n') {
-            int c;
-            while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
-            }
+    probe::TokenBucket pace(probe::kProbeBurst, probe::kProbeInterval);
+    std::string line;
+    for (;;) {
+        const probe::LineRead read = probe::readRequestLine(stdin, line);
+        if (read == probe::LineRead::End) break;
+        if (read == probe::LineRead::TooLong) {
             writeLine(probe::errorLine("request too long"));
             continue;
         }
-        const auto parsed = probe::parseRequest(std::string_view(line, length));
+        const auto parsed = probe::parseRequest(line);
         if (!parsed.request) {
             writeLine(probe::errorLine(parsed.error));
             continue;
         }
+        if (const auto refused = probe::refusedDestination(parsed.request->destination)) {
+            writeLine(probe::unsentLine(*refused));
+            continue;
+        }
+        std::this_thread::sleep_for(pace.take(probe::TokenBucket::Clock::now()));
         const auto outcome = socket.probe(*parsed.request);
         writeLine(outcome.sendError ? probe::unsentLine(std::strerror(outcome.sendError))
                                     : probe::replyLine(outcome.answer, outcome.roundTrip));

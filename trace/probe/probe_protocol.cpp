@@ -78,6 +78,35 @@ ParsedRequest parseRequest(std::string_view line) {
     return {request, {}};
 }
 
+LineRead readRequestLine(std::FILE* in, std::string& line) {
+    line.clear();
+    bool tooLong = false;
+    int c;
+    while ((c = std::getc(in)) != EOF && c != '\n') {
+        if (line.size() < kMaxRequestLine)
+            line.push_back(static_cast<char>(c));
+        else
+            tooLong = true;
+    }
+    if (tooLong) return LineRead::TooLong;
+    return c == EOF && line.empty() ? LineRead::End : LineRead::Line;
+}
+
+std::optional<std::string> refusedDestination(std::uint32_t destination) {
+    const auto first = reinterpret_cast<const unsigned char*>(&destination)[0];
+    const char* what = nullptr;
+    if (destination == 0xFFFFFFFFu)
+        what = "it is the broadcast address";
+    else if (first == 0)
+        what = "0.0.0.0/8 means this network";
+    else if (first >= 224 && first <= 239)
+        what = "224.0.0.0/4 is multicast";
+    else if (first >= 240)
+        what = "240.0.0.0/4 is reserved";
+    if (!what) return std::nullopt;
+    return dottedText(destination) + " is not a unicast address (" + what + ")";
+}
+
 std::string dottedText(std::uint32_t address) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&address);
     return std::to_string(bytes[0]) + '.' + std::to_string(bytes[1]) + '.' +

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,8 @@ namespace probe {
 enum class SocketChoice { Auto, Ping, Raw };
 
 inline constexpr std::size_t kMaxDataSize = 65000;
+// Longer than any valid request; anything beyond is refused, not buffered.
+inline constexpr std::size_t kMaxRequestLine = 255;
 // Bounds one wait, so a mistaken request cannot leave the helper deaf for long.
 inline constexpr std::chrono::milliseconds kMaxTimeout{600000};
 
@@ -42,6 +45,15 @@ inline constexpr const char* kUsage = "usage: ostrelle-probe [--socket=auto|ping
 // (a trailing line break is a blank).
 std::string requestLine(const ProbeRequest& request);
 ParsedRequest parseRequest(std::string_view line);
+
+enum class LineRead { Line, TooLong, End };
+// The next line of in without its LF, every byte counted (a NUL too). A line of more than
+// kMaxRequestLine bytes is read to its end and comes back as TooLong, whole.
+LineRead readRequestLine(std::FILE* in, std::string& line);
+
+// Why a probe to destination is not sent: it is no unicast address, so no single host would
+// answer it. Nothing for an address that may be probed.
+std::optional<std::string> refusedDestination(std::uint32_t destination);
 
 // Dotted-decimal text and its address, both in network order; strict: four decimal parts
 // 0..255 without leading zeros.

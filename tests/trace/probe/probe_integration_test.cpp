@@ -10,6 +10,7 @@
 #include "tests/net/netns_chain.h"
 #include "tests/net/process.h"
 #include "trace/probe/probe_protocol.h"
+#include "trace/probe/token_bucket.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST_P(ProbeInChain, LateReplyIsNotCountedForTheNextProbe) {
     EXPECT_GE(next.microseconds, 590000);
 }
 
-TEST_P(ProbeInChain, MalformedLinesAndFailedSendsDoNotEndTheHelper) {
+TEST_P(ProbeInChain, MalformedLinesDoNotEndTheHelper) {
     const auto chain = makeChain({.routers = 1});
     const auto helper = startHelper(*chain);
     auto& process = helper->process();
@@ -235,16 +236,69 @@ TEST_P(ProbeInChain, MalformedLinesAndFailedSendsDoNotEndTheHelper) {
         ASSERT_TRUE(line);
         EXPECT_EQ(line->rfind("error ", 0), 0u) << bad << " -> " << *line;
     }
-    // A broadcast is refused at the send: "unsent" at once, not "none" after the time-out.
-    const auto start = std::chrono::steady_clock::now();
-    const Reply refused = helper->probe(1, "255.255.255.255", 32, 5000);
-    EXPECT_FALSE(refused.answered);
-    EXPECT_FALSE(refused.unsent.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_TRUE(helper->probe(2, chain->targetAddress(), 32, 3000).answered);
     process.closeInput();
     EXPECT_EQ(process.waitExit(5s), 0);
     EXPECT_EQ(process.errorOutput(), "");
+}
+
+TEST_P(ProbeInChain, OverLongLineIsOneRefusalAndSendsNothing) {
+    using namespace std::string_literals;
+    const auto chain = makeChain({.routers = 2});
+    const auto helper = startHelper(*chain);
+    auto& process = helper->process();
+    // A tail that is a request of its own: had it been run, its answer (from the first router)
+    // would come before the one to the probe below.
+    const std::string tail = " probe 1 " + chain->targetAddress() + " 32 3000";
+    for (const std::string& line : {std::string(300, 'x'), "\0"s + std::string(300, 'x') + tail,
+                                    "probe\0"s + std::string(300, ' ') + tail}) {
+        ASSERT_TRUE(process.writeLine(line));
+        EXPECT_EQ(process.readLine(3s), "error request too long");
+    }
+    const Reply reply = helper->probe(2, chain->targetAddress(), 32, 3000);
+    EXPECT_EQ(reply.from, chain->routerAddresses()[1]);
+}
+
+// No single host answers these, so a trace to one would never complete: refused at once.
+TEST_P(ProbeInChain, NonUnicastDestinationsAreRefusedUnsent) {
+    const auto chain = makeChain({.routers = 1});
+    const auto helper = startHelper(*chain);
+    for (const char* destination :
+         {"0.0.0.0", "0.1.2.3", "224.0.0.1", "239.1.2.3", "240.0.0.1", "255.255.255.255"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const Reply refused = helper->probe(1, destination, 32, 5000);
+        EXPECT_FALSE(refused.answered) << destination;
+        EXPECT_EQ(refused.unsent.rfind(std::string(destination) + " is not a unicast address", 0),
+                  0u)
+            << destination << ": " << refused.unsent;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << destination;
+    }
+    EXPECT_TRUE(helper->probe(2, chain->targetAddress(), 32, 3000).answered);
+}
+
+// Requests with time-out 0 as fast as a pipe carries them: the burst goes at once, the rest at
+// 500 a second.
+TEST_P(ProbeInChain, HeldToASteadyRateAfterABurst) {
+    const auto chain = makeChain({.routers = 1});
+    const auto helper = startHelper(*chain);
+    auto& process = helper->process();
+    constexpr int kAfterBurst = 500;
+    const auto request = probe::requestLine(
+        {64, probe::parseDotted(chain->targetAddress()).value(), 32, std::chrono::milliseconds(0)});
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < probe::kProbeBurst + kAfterBurst; ++i)
+        ASSERT_TRUE(process.writeLine(request));
+    std::chrono::steady_clock::duration burst{};
+    for (int i = 1; i <= probe::kProbeBurst + kAfterBurst; ++i) {
+        ASSERT_TRUE(process.readLine(5s)) << "answer " << i;
+        if (i == probe::kProbeBurst) burst = std::chrono::steady_clock::now() - start;
+    }
+    const auto all = std::chrono::steady_clock::now() - start;
+    // Paced from the first probe, the burst alone would take 512 ms.
+    EXPECT_LT(burst, 400ms);
+    // 500 tokens at 2 ms, less the few that came back during the burst.
+    EXPECT_GE(all, 900ms);
+    EXPECT_LT(all, 5s);
 }
 
 TEST_P(ProbeInChain, HoldsNoCapabilityOnceReady) {

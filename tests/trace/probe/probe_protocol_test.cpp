@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace probe {
@@ -82,6 +84,73 @@ TEST(ParseRequest, NamesTheFieldThatIsWrong) {
         EXPECT_FALSE(parsed.request) << c.line;
         EXPECT_NE(parsed.error.find(c.mentions), std::string::npos)
             << c.line << ": " << parsed.error;
+    }
+}
+
+// What the helper reads from its input, line after line, until the end.
+std::vector<std::pair<LineRead, std::string>> readLines(const std::string& input) {
+    std::FILE* in = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
+    std::vector<std::pair<LineRead, std::string>> lines;
+    std::string line;
+    for (LineRead read; (read = readRequestLine(in, line)) != LineRead::End;) {
+        lines.emplace_back(read, read == LineRead::Line ? line : "");
+    }
+    std::fclose(in);
+    return lines;
+}
+
+TEST(ReadRequestLine, AnOverLongLineIsRefusedWholeWhateverItHolds) {
+    using namespace std::string_literals;
+    const std::string request = "probe 1 10.0.0.2 32 2400";
+    const std::string longest(kMaxRequestLine, ' ');
+    using Lines = std::vector<std::pair<LineRead, std::string>>;
+    const struct {
+        const char* name;
+        std::string input;
+        Lines expected;
+    } cases[] = {
+        {"two lines",
+         request + "\n" + request + "\r\n",
+         {{LineRead::Line, request}, {LineRead::Line, request + "\r"}}},
+        {"last line without LF", "\n" + request, {{LineRead::Line, ""}, {LineRead::Line, request}}},
+        {"longest line", longest + "\n", {{LineRead::Line, longest}}},
+        {"one byte longer",
+         longest + "x\n" + request + "\n",
+         {{LineRead::TooLong, ""}, {LineRead::Line, request}}},
+        // Measured up to the NUL, this line would look short and its tail run as a request.
+        {"NUL in a long line",
+         "\0"s + std::string(kMaxRequestLine, 'x') + request + "\n",
+         {{LineRead::TooLong, ""}}},
+        {"NUL in a short line", request + "\0"s + " 9\n", {{LineRead::Line, request + "\0 9"s}}},
+        {"long line at the end", std::string(1000, 'x'), {{LineRead::TooLong, ""}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readLines(c.input), c.expected) << c.name;
+    EXPECT_FALSE(parseRequest(request + "\0 9"s).request);
+}
+
+TEST(RefusedDestination, AnythingButUnicastWithTheReason) {
+    const struct {
+        const char* destination;
+        const char* reason;  // empty: probed
+    } cases[] = {
+        {"0.0.0.0", "0.0.0.0 is not a unicast address (0.0.0.0/8 means this network)"},
+        {"0.255.1.2", "0.255.1.2 is not a unicast address (0.0.0.0/8 means this network)"},
+        {"224.0.0.1", "224.0.0.1 is not a unicast address (224.0.0.0/4 is multicast)"},
+        {"239.255.255.250", "239.255.255.250 is not a unicast address (224.0.0.0/4 is multicast)"},
+        {"240.0.0.1", "240.0.0.1 is not a unicast address (240.0.0.0/4 is reserved)"},
+        {"255.255.255.254", "255.255.255.254 is not a unicast address (240.0.0.0/4 is reserved)"},
+        {"255.255.255.255",
+         "255.255.255.255 is not a unicast address (it is the broadcast address)"},
+        {"1.0.0.0", ""},
+        {"127.0.0.1", ""},
+        {"10.0.4.2", ""},
+        {"223.255.255.255", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusedDestination(parseDotted(c.destination).value()).value_or(""), c.reason)
+            << c.destination;
     }
 }
 
