@@ -25,6 +25,7 @@ TEST(PacketSize, Normalisation) {
         // below the range
         {"-5", "32", 32},
         {"-0", "32", 32},
+        {"-64", "32", 32},
         {"10", "32", 32},
         {"31.99", "32", 32},
         // above the range

@@ -113,6 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
                                "Hop #\t2\t15 ms\t10.0.0.2\r\n"
                                "\r\nDestination unreachable.",
                                TraceEnd::Unreachable},
+                      // A parameter problem, say: a hop's answer like any other, not an end.
+                      Scenario{"OtherAnswerTypeIsAHop",
+                               {{1, {router("10.0.0.1", 1)}},
+                                {2, {{false, "10.0.0.2", 8, trace::AnswerKind::Other}}},
+                                {3, {echoFrom("192.0.2.9", 20)}}},
+                               {"1", "2", "3"},
+                               "Hop #\t1\t<10 ms\t10.0.0.1\r\n"
+                               "Hop #\t2\t<10 ms\t10.0.0.2\r\n"
+                               "Hop #\t3\t20 ms\t192.0.2.9\r\n" +
+                                   kComplete,
+                               TraceEnd::Completed},
                       Scenario{"TargetItselfUnreachableCompletes",
                                {{1, {router("10.0.0.1", 1)}}, {2, {unreachable("192.0.2.9", 15)}}},
                                {"1", "2"},
