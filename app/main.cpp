@@ -10,6 +10,7 @@
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
+#include "dns/system_mx_sources.h"
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
 #include "ui/icons.h"
@@ -64,14 +65,15 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(OSTRELLE_APP_ID));
     QApplication::setWindowIcon(ui::programIcon());
 
+    // One set of platform objects for the whole run, shared by the trace and the lookup.
     core::NullSocketLibrary sockets;
     core::SystemHostResolver resolver;
     ui::EventLoopWaiter probeWaiter;
     trace::ProbeEchoService echo({probePath().toStdString()}, probeWaiter);
+    dns::SystemMxSources dnsSources;
+    dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
 
-    const auto mxQuery = dns::makeSystemMxQueryContext();
-
-    Form1 form(AppServices{sockets, resolver, echo, *mxQuery});
+    Form1 form(AppServices{sockets, resolver, echo, mxQuery});
     form.show();
     return QApplication::exec();
 }

@@ -14,17 +14,19 @@
 
 #include "dns/frm_mx_query.h"
 #include "dns/mx_query_context.h"
+#include "dns/system_mx_sources.h"
 #include "tests/support/message_recorder.h"
 #include "ui/message_box.h"
 
 int main(int argc, char* argv[]) {
-    dns::SystemLookupOptions options;
+    std::string resolvConfPath = "/etc/resolv.conf";
+    dns::MxQueryOptions options;
     int arg = 1;
     for (; arg + 1 < argc; arg += 2) {
         if (std::strcmp(argv[arg], "--resolv-conf") == 0)
-            options.resolvConfPath = argv[arg + 1];
+            resolvConfPath = argv[arg + 1];
         else if (std::strcmp(argv[arg], "--port") == 0)
-            options.query.port = static_cast<std::uint16_t>(std::atoi(argv[arg + 1]));
+            options.port = static_cast<std::uint16_t>(std::atoi(argv[arg + 1]));
         else
             break;
     }
@@ -37,8 +39,11 @@ int main(int argc, char* argv[]) {
 
     test::MessageRecorder recorder;
     ui::setMessageSink(&recorder);
-    const auto context = dns::makeSystemMxQueryContext(options);
-    auto* window = new frmMXQuery(*context);
+    core::NullSocketLibrary sockets;
+    core::SystemHostResolver resolver;
+    dns::SystemMxSources sources(resolvConfPath);
+    dns::MxQueryContext context(sources.platform(sockets, resolver), options);
+    auto* window = new frmMXQuery(context);
     (void)QTest::qWaitForWindowExposed(window);
     QApplication::processEvents();
 

@@ -21,6 +21,7 @@
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
+#include "dns/system_mx_sources.h"
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
 #include "ui/message_box.h"
@@ -59,8 +60,9 @@ int main(int argc, char* argv[]) {
     core::SystemHostResolver resolver;
     ui::EventLoopWaiter waiter;
     trace::ProbeEchoService echo(helper, waiter);
-    const auto mxQuery = dns::makeSystemMxQueryContext();
-    Form1 form(AppServices{sockets, resolver, echo, *mxQuery});
+    dns::SystemMxSources dnsSources;
+    dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
+    Form1 form(AppServices{sockets, resolver, echo, mxQuery});
     form.show();
     // A user clicks a window that is already on screen: its first paint is not the trace's.
     (void)QTest::qWaitForWindowExposed(&form);

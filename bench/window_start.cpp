@@ -15,6 +15,7 @@
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
+#include "dns/system_mx_sources.h"
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
 
@@ -61,8 +62,9 @@ int main(int argc, char* argv[]) {
     core::SystemHostResolver resolver;
     ui::EventLoopWaiter waiter;
     trace::ProbeEchoService echo({"ostrelle-probe"}, waiter);
-    const auto mxQuery = dns::makeSystemMxQueryContext();
-    Form1 form(AppServices{sockets, resolver, echo, *mxQuery});
+    dns::SystemMxSources dnsSources;
+    dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
+    Form1 form(AppServices{sockets, resolver, echo, mxQuery});
     FirstPaint watch;
     form.centralWidget()->installEventFilter(&watch);
     form.show();

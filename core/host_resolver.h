@@ -1,4 +1,4 @@
-// Host name to IPv4 address, and IPv4 address texts.
+// Host name to IPv4 address through the system resolver.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +19,5 @@ class SystemHostResolver final : public HostResolver {
   public:
     std::optional<std::uint32_t> firstIPv4(const std::string& host) override;
 };
-
-// Dotted-decimal text of an address in network byte order.
-std::string dottedText(std::uint32_t networkOrder);
-
-// The address of a dotted-decimal text, or nothing when the text is no dotted address.
-std::optional<std::uint32_t> parseDotted(const std::string& text);
 
 }  // namespace core

@@ -1,5 +1,4 @@
-// getaddrinfo and inet_pton/inet_ntop behind the resolver interface.
-#include <arpa/inet.h>
+// getaddrinfo behind the resolver interface.
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,21 +21,6 @@ std::optional<std::uint32_t> SystemHostResolver::firstIPv4(const std::string& ho
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(found, &::freeaddrinfo);
     const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
     return in->sin_addr.s_addr;
-}
-
-std::string dottedText(std::uint32_t networkOrder) {
-    in_addr a{};
-    a.s_addr = networkOrder;
-    char buf[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &a, buf, sizeof buf);
-    return buf;
-}
-
-std::optional<std::uint32_t> parseDotted(const std::string& text) {
-    in_addr a{};
-    if (text.find('\0') != std::string::npos || ::inet_pton(AF_INET, text.c_str(), &a) != 1)
-        return std::nullopt;
-    return a.s_addr;
 }
 
 }  // namespace core

@@ -39,17 +39,4 @@ LineStatus LineChannel::readLine(std::string& line, Clock::time_point deadline) 
     }
 }
 
-std::vector<std::string> splitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::size_t at = 0;
-    for (;;) {
-        at = line.find_first_not_of(" \t", at);
-        if (at == std::string::npos) return words;
-        const std::size_t end = line.find_first_of(" \t", at);
-        words.push_back(line.substr(at, end - at));
-        if (end == std::string::npos) return words;
-        at = end;
-    }
-}
-
 }  // namespace core

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "core/fd_waiter.h"
 
@@ -41,8 +40,5 @@ class LineChannel {
     std::string buffer_;
     bool closed_ = false;
 };
-
-// The words of a protocol line, split at runs of spaces and tabs.
-std::vector<std::string> splitWords(const std::string& line);
 
 }  // namespace core

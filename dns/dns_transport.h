@@ -1,5 +1,5 @@
 // The sockets one MX query is exchanged over: a UDP socket, and a TCP connection for answers
-// that come back truncated.
+// that come back truncated; and the Linux sockets behind them.
 #pragma once
 
 #include <cstddef>
@@ -59,11 +59,13 @@ class DnsTransport {
                                                             StreamStatus& status) = 0;
 };
 
-// Where the query IDs come from.
-class QueryIdSource {
+// Non-blocking IPv4 sockets; every wait goes through the caller's FdWaiter.
+class SocketDnsTransport final : public DnsTransport {
   public:
-    virtual ~QueryIdSource() = default;
-    virtual std::uint16_t nextId() = 0;
+    std::unique_ptr<DatagramSocket> openDatagram() override;
+    std::unique_ptr<StreamConnection> connectStream(const Endpoint& server, core::FdWaiter& waiter,
+                                                    core::Clock::time_point deadline,
+                                                    StreamStatus& status) override;
 };
 
 }  // namespace dns

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <optional>
 
+#include "core/text.h"
 #include "dns/mx_errors.h"
 #include "dns/mx_listing.h"
 #include "ui/busy_cursor.h"
@@ -20,15 +21,6 @@
 #include "ui/twips.h"
 
 namespace {
-
-// Only the space character counts as blank, as in the lookup's own trimming.
-QString trimSpaces(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == QLatin1Char(' ')) ++first;
-    while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
-    return text.mid(first, last - first);
-}
 
 bool isUserInput(QEvent::Type type) {
     switch (type) {
@@ -162,7 +154,7 @@ void frmMXQuery::runLookup() {
         activeWaiter_ = &waiter;
         std::vector<std::string> lines;
         try {
-            context_.QueryMx(trimSpaces(txtDomain->text()).toStdString(), waiter);
+            context_.QueryMx(core::trimSpaces(txtDomain->text().toStdString()), waiter);
             lines = dns::mxListing(context_.state());
         } catch (const dns::LookupCancelled&) {
             // The window is closing or the program ending: nothing to show.

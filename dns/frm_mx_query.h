@@ -23,8 +23,6 @@ class frmMXQuery : public QWidget {
     QListWidget* lstMXInfo;
     QPushButton* cmdClose;
 
-    bool lookupRunning() const { return activeWaiter_ != nullptr; }
-
   public slots:
     void cmdClose_Click();
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dns/mx_state.h"
+#include "dns/mod_mx_query.h"
 
 namespace dns {
 

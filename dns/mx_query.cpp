@@ -5,6 +5,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/dotted_address.h"
 #include "dns/mx_answer.h"
 #include "dns/mx_errors.h"
 
@@ -15,7 +16,7 @@ constexpr std::uint8_t kFlagQr = 0x80;  // byte 2: a response
 constexpr std::uint8_t kFlagTc = 0x02;  // byte 2: truncated
 constexpr std::uint8_t kFlagRd = 0x01;  // byte 2: recursion desired
 
-// Characters as the runtime counts them: UTF-16 units of the UTF-8 text.
+// The domain's length as the window's text counts it: UTF-16 units of the UTF-8 text.
 std::size_t characterCount(const std::string& text) {
     std::size_t n = 0;
     for (unsigned char c : text) {
@@ -116,7 +117,7 @@ std::optional<std::vector<std::uint8_t>> askServer(const modMXQuery& state,
     attempt.datagram = platform.transport.openDatagram();
     if (!attempt.datagram) return std::nullopt;
     const std::uint32_t address = ResolveServerAddress(platform.resolver, state.DnsServers[0]);
-    if (address == kNoAddress) return std::nullopt;
+    if (address == core::kNoAddress) return std::nullopt;
     const Endpoint server{address, options.port};
 
     const std::uint16_t id = platform.queryIds.nextId();
@@ -191,9 +192,9 @@ std::string EncodeQueryName(const std::string& domain) {
 }
 
 std::uint32_t ResolveServerAddress(core::HostResolver& resolver, const std::string& server) {
-    if (const auto dotted = core::parseDotted(server); dotted && *dotted != kNoAddress)
+    if (const auto dotted = core::parseDotted(server); dotted && *dotted != core::kNoAddress)
         return *dotted;
-    return resolver.firstIPv4(server).value_or(kNoAddress);
+    return resolver.firstIPv4(server).value_or(core::kNoAddress);
 }
 
 std::vector<std::uint8_t> buildMxQuery(std::uint16_t id, const std::string& domain) {

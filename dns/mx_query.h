@@ -10,8 +10,9 @@
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
 #include "dns/dns_transport.h"
-#include "dns/mx_state.h"
-#include "dns/resolver_config.h"
+#include "dns/load_dns_config.h"
+#include "dns/mod_mx_query.h"
+#include "dns/query_ids.h"
 
 namespace dns {
 
@@ -32,7 +33,6 @@ struct MxQueryOptions {
 inline constexpr std::size_t kQueryBufferSize = 4001;
 inline constexpr std::size_t kReceiveBufferSize = 2049;
 inline constexpr std::size_t kMaxDatagram = 2048;
-inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFF;
 
 // Asks the first DNS server for the domain's MX records (the local domain when empty) and
 // leaves the result in state. Throws MxQueryError, OutOfRangeError, MalformedAnswerError and
@@ -43,7 +43,8 @@ std::string QueryMx(modMXQuery& state, const MxPlatform& platform, core::FdWaite
 // The domain in label form, without the closing zero: each label preceded by its length.
 std::string EncodeQueryName(const std::string& domain);
 
-// A dotted address or a host name's first IPv4 address (network byte order), or kNoAddress.
+// A dotted address or a host name's first IPv4 address (network byte order), or
+// core::kNoAddress.
 std::uint32_t ResolveServerAddress(core::HostResolver& resolver, const std::string& server);
 
 // The query message: header with the ID and RD set, the question, QTYPE MX, QCLASS IN.

@@ -1,25 +1,13 @@
 // Line rules of the resolver configuration file as the C library applies them.
 #include "dns/resolv_conf.h"
 
-#include "core/host_resolver.h"
+#include "core/dotted_address.h"
+#include "core/text.h"
 
 namespace dns {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The words of a line, split at blanks.
-std::vector<std::string_view> wordsOf(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && isBlank(line[i])) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && !isBlank(line[i])) ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
 
 // The keyword must open the line and be followed by a blank.
 bool opensWith(std::string_view line, std::string_view keyword) {
@@ -42,12 +30,12 @@ ResolvConf parseResolvConf(std::string_view text, std::string_view hostName) {
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
 
         if (opensWith(line, "domain") || opensWith(line, "search")) {
-            const auto words = wordsOf(line);
+            const auto words = core::splitWords(line);
             if (words.size() < 2) continue;  // an empty line of either kind changes nothing
             conf.domain = std::string(words[1]);
             domainSet = true;
         } else if (opensWith(line, "nameserver") && nameservers < kMaxNameservers) {
-            const auto words = wordsOf(line);
+            const auto words = core::splitWords(line);
             if (words.size() < 2) continue;
             const std::string address(words[1]);
             if (const auto v4 = core::parseDotted(address)) {

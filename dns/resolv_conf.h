@@ -1,4 +1,5 @@
-// The resolver configuration file read by the C library's rules: servers and local domain.
+// The resolver configuration file's text read by the C library's rules: servers and local
+// domain. Apart from the file access so that tests hand it text.
 #pragma once
 
 #include <string>

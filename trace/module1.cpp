@@ -1,6 +1,7 @@
 // Module1's routines over the core socket, resolver and message interfaces.
 #include "trace/module1.h"
 
+#include "core/dotted_address.h"
 #include "core/host_resolver.h"
 #include "core/message_sink.h"
 #include "core/socket_library.h"

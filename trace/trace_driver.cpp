@@ -2,7 +2,7 @@
 // answers.
 #include "trace/trace_driver.h"
 
-#include "core/host_resolver.h"
+#include "core/dotted_address.h"
 #include "core/message_sink.h"
 #include "trace/hop_report.h"
 #include "trace/module1.h"
@@ -11,9 +11,6 @@
 namespace trace {
 
 namespace {
-
-// What inet_addr gives for a text that is no dotted address.
-constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 
 constexpr const char* kServiceLostMessage =
     "The ICMP helper stopped answering, so the trace has ended.";
@@ -61,7 +58,7 @@ TraceEnd TraceDriver::run() {
         Module1::StopSockets(services_.sockets, services_.messages);
         return TraceEnd::Unresolved;
     }
-    const std::uint32_t destination = core::parseDotted(target).value_or(kNoAddress);
+    const std::uint32_t destination = core::parseDotted(target).value_or(core::kNoAddress);
 
     std::string why;
     if (!services_.echo.open(why)) {

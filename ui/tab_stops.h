@@ -24,7 +24,6 @@ class TabStopDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    const std::vector<int>& units() const { return units_; }
 
   private:
     std::vector<int> units_;

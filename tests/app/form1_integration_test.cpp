@@ -13,6 +13,7 @@
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
+#include "dns/system_mx_sources.h"
 #include "tests/net/netns_chain.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
@@ -57,8 +58,9 @@ class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
         trace::ProbeEchoService echo(argv, waiter);
         core::NullSocketLibrary sockets;
         core::SystemHostResolver resolver;
-        const auto mxQuery = dns::makeSystemMxQueryContext();
-        Form1 form(AppServices{sockets, resolver, echo, *mxQuery});
+        dns::SystemMxSources dnsSources;
+        dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
+        Form1 form(AppServices{sockets, resolver, echo, mxQuery});
         form.show();
         form.findChild<QComboBox*>("Combo1")->setCurrentText(
             QString::fromStdString(host.empty() ? chain.targetAddress() : host));

@@ -20,57 +20,28 @@
 #include <map>
 
 #include "app/preset_hosts.h"
-#include "core/host_resolver.h"
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
+#include "dns/system_mx_sources.h"
+#include "tests/support/fake_host_resolver.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/scripted_echo.h"
 #include "trace/about_trace_route.h"
-#include "trace/echo_service.h"
 #include "ui/message_box.h"
 #include "ui/tab_stops.h"
 #include "ui/twips.h"
 
 namespace {
 
-// Answers each probe from a function of its TTL; the function may act on the window meanwhile.
-class FunctionEchoService final : public trace::EchoService {
-  public:
-    std::function<trace::EchoResult(std::uint8_t ttl)> answer;
-    bool isOpen = false;
-    int cancels = 0;
-
-    bool open(std::string&) override { return isOpen = true; }
-    trace::EchoResult sendEcho(std::uint32_t, std::uint8_t ttl, const std::string&,
-                               std::chrono::milliseconds) override {
-        return answer(ttl);
-    }
-    void close() override { isOpen = false; }
-    void cancel() override { ++cancels; }
-};
-
-class FixedResolver final : public core::HostResolver {
-  public:
-    std::optional<std::uint32_t> firstIPv4(const std::string&) override {
-        return core::parseDotted("10.0.0.9");
-    }
-};
-
-trace::EchoResult reply(const char* address, trace::AnswerKind kind) {
-    trace::EchoResult result;
-    result.status = trace::EchoStatus::Answered;
-    result.reply.address = *core::parseDotted(address);
-    result.reply.roundTripTime = 12;
-    result.reply.kind = kind;
-    return result;
-}
-
 class Form1Test : public ::testing::Test {
   protected:
     void SetUp() override {
         test::qtApp();
         ui::setMessageSink(&messages);
-        form = std::make_unique<Form1>(AppServices{sockets, resolver, echo, *mxQuery});
+        for (const char* host : {"target.test", app::kPresetHosts[1]})
+            resolver.hosts[host] = "10.0.0.9";
+        form = std::make_unique<Form1>(AppServices{sockets, resolver, echo, mxQuery});
         form->show();
         QApplication::setActiveWindow(form.get());
     }
@@ -86,10 +57,12 @@ class Form1Test : public ::testing::Test {
     }
     QAction* action(const char* name) { return child<QAction>(name); }
 
+    test::Log log;
     core::NullSocketLibrary sockets;
-    FixedResolver resolver;
-    FunctionEchoService echo;
-    std::unique_ptr<dns::MxQueryContext> mxQuery = dns::makeSystemMxQueryContext();
+    test::FakeHostResolver resolver;
+    test::ScriptedEcho echo{log};
+    dns::SystemMxSources dnsSources;
+    dns::MxQueryContext mxQuery{dnsSources.platform(sockets, resolver)};
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
 };
@@ -239,12 +212,11 @@ TEST_F(Form1Test, ToolWindowsOpenOnceAndAgainAfterClosing) {
 
 TEST_F(Form1Test, TraceRunsFromTheButtonAndReenablesIt) {
     bool disabledDuringTrace = false;
-    echo.answer = [&](std::uint8_t ttl) {
+    echo.duringSend = [&](int) {
         disabledDuringTrace = !child<QPushButton>("Command1")->isEnabled() &&
                               child<QPushButton>("cmdStop")->isEnabled();
-        return ttl == 1 ? reply("10.0.0.1", trace::AnswerKind::TimeExceeded)
-                        : reply("10.0.0.9", trace::AnswerKind::EchoReply);
     };
+    echo.path = {{1, {test::router("10.0.0.1", 12)}}, {2, {test::echoFrom("10.0.0.9", 12)}}};
     child<QComboBox>("Combo1")->setCurrentText("target.test");
     QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
 
@@ -258,7 +230,7 @@ TEST_F(Form1Test, TraceRunsFromTheButtonAndReenablesIt) {
     EXPECT_EQ(child<QListWidget>("List1")->count(), 2);
     EXPECT_TRUE(child<QPushButton>("Command1")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("cmdStop")->isEnabled());
-    EXPECT_FALSE(echo.isOpen);
+    EXPECT_EQ(log.back(), "echo close");
 }
 
 TEST_F(Form1Test, StopAndClosingEndARunningTrace) {
@@ -268,14 +240,13 @@ TEST_F(Form1Test, StopAndClosingEndARunningTrace) {
         {"close", [&] { form->close(); }},
     };
     for (const auto& [what, end] : enders) {
-        echo.answer = [&](std::uint8_t ttl) {
+        echo.duringSend = [&](int ttl) {
             if (ttl == 3) end();
-            if (ttl < 3) return reply("10.0.0.1", trace::AnswerKind::TimeExceeded);
-            return trace::EchoResult{trace::EchoStatus::Cancelled, {}, {}};
         };
+        echo.path = {{1, {test::router("10.0.0.1")}}, {2, {test::router("10.0.0.1")}}};
         form->show();
         QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
-        EXPECT_FALSE(echo.isOpen) << what;
+        EXPECT_EQ(log.back(), "echo close") << what;
         EXPECT_FALSE(child<QPlainTextEdit>("Text4")->toPlainText().contains("Complete")) << what;
         EXPECT_EQ(child<QListWidget>("List1")->count(), 3) << what;
         EXPECT_TRUE(child<QPushButton>("Command1")->isEnabled()) << what;
@@ -284,19 +255,18 @@ TEST_F(Form1Test, StopAndClosingEndARunningTrace) {
 
 TEST_F(Form1Test, ExitEndsTheProgramAtOnceInTheMiddleOfATrace) {
     int probes = 0;
-    echo.answer = [&](std::uint8_t ttl) {
+    echo.duringSend = [&](int ttl) {
         ++probes;
         if (ttl == 2) action("mnuFileExit")->trigger();
-        if (ttl < 2) return reply("10.0.0.1", trace::AnswerKind::TimeExceeded);
-        return trace::EchoResult{trace::EchoStatus::Cancelled, {}, {}};
     };
+    echo.path = {{1, {test::router("10.0.0.1")}}};
     QTimer::singleShot(0,
                        [&] { QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton); });
     QTimer::singleShot(5000, [] { QApplication::exit(1); });  // the program failed to end
 
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(probes, 2);
-    EXPECT_FALSE(echo.isOpen);
+    EXPECT_EQ(log.back(), "echo close");
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(child<QPlainTextEdit>("Text4")->toPlainText().contains("Complete"));
 }

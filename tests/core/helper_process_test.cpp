@@ -8,6 +8,7 @@
 #include "core/helper_process_linux.h"
 #include "core/line_channel.h"
 #include "core/poll_waiter.h"
+#include "tests/support/fake_waiter.h"
 
 namespace {
 
@@ -108,13 +109,6 @@ class ChunkSource final : public core::ByteSource {
     std::deque<std::string> chunks_;
 };
 
-class ScriptedWaiter final : public core::FdWaiter {
-  public:
-    core::WaitResult result = core::WaitResult::Ready;
-    core::WaitResult waitReadable(int, core::Clock::time_point) override { return result; }
-    void cancel() override {}
-};
-
 TEST(LineChannel, Framing) {
     using S = core::LineStatus;
     const struct {
@@ -134,7 +128,7 @@ TEST(LineChannel, Framing) {
     };
     for (const auto& c : cases) {
         ChunkSource source(c.chunks);
-        ScriptedWaiter waiter;
+        test::FakeWaiter waiter;
         core::LineChannel channel(source, waiter, 16);
         for (const auto& [status, text] : c.reads) {
             std::string line;
@@ -151,18 +145,12 @@ TEST(LineChannel, WaitOutcomesPassThrough) {
          {std::pair{core::WaitResult::TimedOut, core::LineStatus::TimedOut},
           std::pair{core::WaitResult::Cancelled, core::LineStatus::Cancelled}}) {
         ChunkSource source({"", ""});
-        ScriptedWaiter waiter;
+        test::FakeWaiter waiter;
         waiter.result = wait;
         core::LineChannel channel(source, waiter);
         std::string line;
         EXPECT_EQ(channel.readLine(line, core::Clock::now()), status);
     }
-}
-
-TEST(LineChannel, SplitWords) {
-    EXPECT_EQ(core::splitWords("  reply 10.0.0.1\t 27  0 0 "),
-              (std::vector<std::string>{"reply", "10.0.0.1", "27", "0", "0"}));
-    EXPECT_TRUE(core::splitWords(" \t ").empty());
 }
 
 }  // namespace

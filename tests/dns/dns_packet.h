@@ -169,4 +169,19 @@ class Packet {
 
 inline Packet packet() { return Packet{}; }
 
+// The question name of a query, dotted.
+inline std::string questionOf(const Bytes& query, std::size_t at = 12) {
+    std::string name;
+    while (at < query.size() && query[at] != 0) {
+        if (!name.empty()) name += '.';
+        name.append(query.begin() + at + 1, query.begin() + at + 1 + query[at]);
+        at += query[at] + 1;
+    }
+    return name;
+}
+
+inline std::uint16_t idOf(const Bytes& query) {
+    return static_cast<std::uint16_t>(query[0] << 8 | query[1]);
+}
+
 }  // namespace test

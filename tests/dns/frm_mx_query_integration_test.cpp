@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "dns/frm_mx_query.h"
-#include "dns/mx_query_context.h"
 #include "tests/dns/dns_server.h"
+#include "tests/dns/system_lookup.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
 #include "ui/message_box.h"
@@ -31,10 +31,10 @@ class FrmMXQueryIntegration : public testing::Test {
         ASSERT_TRUE(server_.start(records)) << "dnsmasq did not start on a loopback port";
 
         ASSERT_FALSE(resolvConf_.path().empty());
-        dns::SystemLookupOptions options;
-        options.resolvConfPath = resolvConf_.path();
-        options.query.port = static_cast<std::uint16_t>(server_.port());
-        context_ = dns::makeSystemMxQueryContext(options);
+        dns::MxQueryOptions options;
+        options.port = static_cast<std::uint16_t>(server_.port());
+        lookup_ = std::make_unique<test::SystemLookup>(resolvConf_.path(), options);
+        context_ = &lookup_->context();
         ui::setMessageSink(&messages_);
     }
     void TearDown() override { ui::setMessageSink(nullptr); }
@@ -64,7 +64,8 @@ class FrmMXQueryIntegration : public testing::Test {
 
     test::DnsServer server_;
     test::ResolvConfFile resolvConf_{"nameserver 127.0.0.1\nsearch two.test\n"};
-    std::unique_ptr<dns::MxQueryContext> context_;
+    std::unique_ptr<test::SystemLookup> lookup_;
+    dns::MxQueryContext* context_ = nullptr;
     test::MessageRecorder messages_;
 };
 

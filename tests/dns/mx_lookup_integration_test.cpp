@@ -5,8 +5,8 @@
 
 #include "core/poll_waiter.h"
 #include "dns/mx_errors.h"
-#include "dns/mx_query_context.h"
 #include "tests/dns/dns_server.h"
+#include "tests/dns/system_lookup.h"
 
 namespace {
 
@@ -53,11 +53,11 @@ class MxLookupIntegration : public testing::Test {
         if (test::digPath().empty()) GTEST_SKIP() << "dig is not installed (bind9-dnsutils)";
         ASSERT_NE(server_, nullptr) << "dnsmasq did not start on a loopback port";
         ASSERT_FALSE(resolvConf_.path().empty());
-        dns::SystemLookupOptions options;
-        options.resolvConfPath = resolvConf_.path();
-        options.query.port = static_cast<std::uint16_t>(server_->port());
-        options.query.wait = std::chrono::seconds(3);
-        context_ = dns::makeSystemMxQueryContext(options);
+        dns::MxQueryOptions options;
+        options.port = static_cast<std::uint16_t>(server_->port());
+        options.wait = std::chrono::seconds(3);
+        lookup_ = std::make_unique<test::SystemLookup>(resolvConf_.path(), options);
+        context_ = &lookup_->context();
     }
 
     // What the window would list: our records, in their ranked order.
@@ -80,7 +80,8 @@ class MxLookupIntegration : public testing::Test {
 
     static test::DnsServer* server_;
     test::ResolvConfFile resolvConf_{"nameserver 127.0.0.1\nsearch three.test\n"};
-    std::unique_ptr<dns::MxQueryContext> context_;
+    std::unique_ptr<test::SystemLookup> lookup_;
+    dns::MxQueryContext* context_ = nullptr;
     core::PollWaiter waiter_;
 };
 
@@ -131,14 +132,13 @@ TEST_F(MxLookupIntegration, ConfigurationComesFromTheGivenFile) {
 TEST_F(MxLookupIntegration, StoppedServerIsAReceiveProblem) {
     test::DnsServer gone;
     ASSERT_TRUE(gone.start({}));
-    dns::SystemLookupOptions options;
-    options.resolvConfPath = resolvConf_.path();
-    options.query.port = static_cast<std::uint16_t>(gone.port());
-    options.query.wait = std::chrono::milliseconds(300);
+    dns::MxQueryOptions options;
+    options.port = static_cast<std::uint16_t>(gone.port());
+    options.wait = std::chrono::milliseconds(300);
     gone.stop();
-    auto context = dns::makeSystemMxQueryContext(options);
+    test::SystemLookup lookup(resolvConf_.path(), options);
     try {
-        context->QueryMx("three.test", waiter_);
+        lookup.context().QueryMx("three.test", waiter_);
         FAIL();
     } catch (const dns::MxQueryError& e) {
         EXPECT_EQ(e.description(), "Problem receiving MX query");

@@ -241,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExchangeFailureTest,
     testing::Values(
         ExchangeFailure{"SocketLibraryDoesNotStart",
-                        [](FakePlatform& f, modMXQuery&) { f.sockets.startSucceeds = false; },
-                        nullptr, false},
+                        [](FakePlatform& f, modMXQuery&) { f.sockets.startOk = false; }, nullptr,
+                        false},
         ExchangeFailure{"NoSocket",
                         [](FakePlatform& f, modMXQuery&) { f.transport.socketSucceeds = false; },
                         nullptr, false},
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(QueryMxTest, ServerGivenByNameIsResolved) {
     f.servers({"ns.corp.example.com"}, "corp.example.com");
-    f.resolver.hosts["ns.corp.example.com"] = kServer.address;
+    f.resolver.hosts["ns.corp.example.com"] = "192.168.0.1";
     serve({});
     f.query(state, "example.com");
     EXPECT_EQ(f.resolver.asked, std::vector<std::string>{"ns.corp.example.com"});
@@ -423,14 +423,14 @@ TEST(EncodeQueryName, LabelForms) {
 }
 
 TEST(ResolveServerAddress, DottedNameAndFailure) {
-    test::FakeResolver resolver;
-    resolver.hosts["ns.example"] = ip("10.1.2.3");
-    resolver.hosts["255.255.255.255"] = 0xFFFFFFFF;
+    test::FakeHostResolver resolver;
+    resolver.hosts["ns.example"] = "10.1.2.3";
+    resolver.hosts["255.255.255.255"] = "255.255.255.255";
     EXPECT_EQ(dns::ResolveServerAddress(resolver, "192.168.0.1"), ip("192.168.0.1"));
     EXPECT_TRUE(resolver.asked.empty());
     EXPECT_EQ(dns::ResolveServerAddress(resolver, "ns.example"), ip("10.1.2.3"));
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "nowhere"), dns::kNoAddress);
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "255.255.255.255"), dns::kNoAddress);
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "nowhere"), core::kNoAddress);
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "255.255.255.255"), core::kNoAddress);
 }
 
 }  // namespace

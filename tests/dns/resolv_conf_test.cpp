@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "dns/library_loader.h"
-#include "dns/resolv_conf_params.h"
-#include "dns/resolver_config.h"
+#include "dns/load_dns_config.h"
+#include "dns/network_params.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <functional>
 #include <utility>
 
-#include "core/host_resolver.h"
+#include "core/dotted_address.h"
 #include "core/poll_waiter.h"
+#include "tests/support/fake_waiter.h"
 #include "trace/probe/probe_protocol.h"
 #include "trace/probe_echo_service.h"
 
@@ -16,24 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using trace::AnswerKind;
 using trace::EchoStatus;
-
-// Stands in for the window's event-loop waiter: runs what the loop would (Stop's handler)
-// during the first wait it is armed for; a cancel from there ends that wait.
-class LoopWaiter final : public core::FdWaiter {
-  public:
-    std::function<void()> duringWait;
-    core::WaitResult waitReadable(int fd, core::Clock::time_point deadline) override {
-        cancelled_ = false;
-        if (auto run = std::exchange(duringWait, nullptr)) run();
-        if (cancelled_) return core::WaitResult::Cancelled;
-        return inner_.waitReadable(fd, deadline);
-    }
-    void cancel() override { cancelled_ = true; }
-
-  private:
-    bool cancelled_ = false;
-    core::PollWaiter inner_;
-};
 
 const trace::ProbeTimings kQuick{200ms, 50ms, 100ms};
 const std::uint32_t kTarget = *core::parseDotted("192.0.2.9");
@@ -204,7 +187,8 @@ TEST_F(EchoClientTest, HungHelperTimesOutAndIsEnded) {
 }
 
 TEST_F(EchoClientTest, CancelDuringTheWaitAbandonsTheProbe) {
-    LoopWaiter loop;
+    test::FakeWaiter loop;
+    loop.result.reset();  // a real wait, so the helper's silence shows
     trace::ProbeEchoService service(helper(probe::readyLine(true), {"@hang"}), loop, kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;

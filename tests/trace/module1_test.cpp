@@ -3,14 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_host_resolver.h"
+#include "tests/support/fake_socket_library.h"
 #include "tests/support/message_recorder.h"
-#include "tests/trace/trace_fakes.h"
 
 namespace {
 
 TEST(Module1, ResolveHostTextPassesTheTextUntrimmed) {
     test::Log log;
-    test::FakeResolver resolver(log);
+    test::FakeHostResolver resolver(log);
     resolver.hosts = {{" example.test", "192.0.2.9"}};
     EXPECT_EQ(trace::Module1::ResolveHostText(resolver, " example.test"), "192.0.2.9");
     EXPECT_EQ(trace::Module1::ResolveHostText(resolver, "example.test"), "");
@@ -19,7 +20,7 @@ TEST(Module1, ResolveHostTextPassesTheTextUntrimmed) {
 
 TEST(Module1, StopSocketsWarnsOnlyWhenTheReleaseFails) {
     test::Log log;
-    test::FakeSockets sockets(log);
+    test::FakeSocketLibrary sockets(log);
     test::MessageRecorder messages;
     trace::Module1::StopSockets(sockets, messages);
     EXPECT_TRUE(messages.messages.empty());

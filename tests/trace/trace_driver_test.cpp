@@ -5,8 +5,11 @@
 
 #include <algorithm>
 
+#include "tests/support/fake_host_resolver.h"
+#include "tests/support/fake_socket_library.h"
+#include "tests/support/fake_trace_fields.h"
 #include "tests/support/message_recorder.h"
-#include "tests/trace/trace_fakes.h"
+#include "tests/support/scripted_echo.h"
 
 namespace {
 
@@ -22,10 +25,12 @@ const std::string kComplete = "\r\nTrace Route Complete";
 
 class TraceDriverTest : public ::testing::Test {
   public:  // the case tables arrange the fixture
+    TraceDriverTest() { resolver.hosts["example.test"] = "192.0.2.9"; }
+
     test::Log log;
     test::FakeFields fields;
-    test::FakeSockets sockets{log};
-    test::FakeResolver resolver{log};
+    test::FakeSocketLibrary sockets{log};
+    test::FakeHostResolver resolver{log};
     test::ScriptedEcho echo{log};
     test::MessageRecorder messages;
     trace::TraceDriver driver{fields, {sockets, resolver, echo, messages}};

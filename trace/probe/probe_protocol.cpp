@@ -2,27 +2,15 @@
 #include "trace/probe/probe_protocol.h"
 
 #include <charconv>
-#include <vector>
+
+#include "core/dotted_address.h"
+#include "core/text.h"
 
 namespace probe {
 namespace {
 
 constexpr const char* kRequestShape =
     "expected: probe <ttl 1..255> <dotted IPv4> <data size 0..65000> <timeout ms>";
-
-std::vector<std::string_view> splitBlanks(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const auto start = line.find_first_not_of(" \t\r\n", at);
-        if (start == std::string_view::npos) break;
-        auto end = line.find_first_of(" \t\r\n", start);
-        if (end == std::string_view::npos) end = line.size();
-        words.push_back(line.substr(start, end - start));
-        at = end;
-    }
-    return words;
-}
 
 // Decimal digits only: no sign, no blanks, no overflow.
 std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t max) {
@@ -54,19 +42,19 @@ std::optional<SocketChoice> parseArguments(std::span<const std::string_view> arg
 }
 
 std::string requestLine(const ProbeRequest& request) {
-    return "probe " + std::to_string(request.ttl) + ' ' + dottedText(request.destination) + ' ' +
-           std::to_string(request.dataSize) + ' ' + std::to_string(request.timeout.count());
+    return "probe " + std::to_string(request.ttl) + ' ' + core::dottedText(request.destination) +
+           ' ' + std::to_string(request.dataSize) + ' ' + std::to_string(request.timeout.count());
 }
 
 ParsedRequest parseRequest(std::string_view line) {
-    const auto words = splitBlanks(line);
+    const auto words = core::splitWords(line, " \t\r\n");
     if (words.empty() || words[0] != "probe") return {std::nullopt, kRequestShape};
     if (words.size() != 5) return {std::nullopt, kRequestShape};
     ProbeRequest request;
     const auto ttl = parseDecimal(words[1], 255);
     if (!ttl || *ttl == 0) return {std::nullopt, "ttl must be 1..255"};
     request.ttl = static_cast<std::uint8_t>(*ttl);
-    const auto destination = parseDotted(words[2]);
+    const auto destination = core::parseDotted(words[2]);
     if (!destination) return {std::nullopt, "destination must be a dotted IPv4 address"};
     request.destination = *destination;
     const auto size = parseDecimal(words[3], kMaxDataSize);
@@ -104,31 +92,7 @@ std::optional<std::string> refusedDestination(std::uint32_t destination) {
     else if (first >= 240)
         what = "240.0.0.0/4 is reserved";
     if (!what) return std::nullopt;
-    return dottedText(destination) + " is not a unicast address (" + what + ")";
-}
-
-std::string dottedText(std::uint32_t address) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&address);
-    return std::to_string(bytes[0]) + '.' + std::to_string(bytes[1]) + '.' +
-           std::to_string(bytes[2]) + '.' + std::to_string(bytes[3]);
-}
-
-std::optional<std::uint32_t> parseDotted(std::string_view text) {
-    std::uint32_t address = 0;
-    auto* bytes = reinterpret_cast<unsigned char*>(&address);
-    for (int part = 0; part < 4; ++part) {
-        const auto dot = text.find('.');
-        const auto piece = part < 3 ? text.substr(0, dot) : text;
-        if ((part < 3 && dot == std::string_view::npos) || piece.size() > 3 ||
-            (piece.size() > 1 && piece[0] == '0')) {
-            return std::nullopt;
-        }
-        const auto value = parseDecimal(piece, 255);
-        if (!value) return std::nullopt;
-        bytes[part] = static_cast<unsigned char>(*value);
-        if (part < 3) text.remove_prefix(dot + 1);
-    }
-    return address;
+    return core::dottedText(destination) + " is not a unicast address (" + what + ")";
 }
 
 std::string readyLine(bool pingSocket) { return pingSocket ? "ready ping" : "ready raw"; }
@@ -149,12 +113,12 @@ std::string unsentLine(std::string_view reason) { return oneLine("unsent ", reas
 
 std::string replyLine(const std::optional<Answer>& answer, std::chrono::microseconds roundTrip) {
     if (!answer) return "none";
-    return "reply " + dottedText(answer->from) + ' ' + std::to_string(roundTrip.count()) + ' ' +
-           std::to_string(answer->type) + ' ' + std::to_string(answer->code);
+    return "reply " + core::dottedText(answer->from) + ' ' + std::to_string(roundTrip.count()) +
+           ' ' + std::to_string(answer->type) + ' ' + std::to_string(answer->code);
 }
 
 ReadyReply parseReadyLine(std::string_view line) {
-    const auto words = splitBlanks(line);
+    const auto words = core::splitWords(line, " \t\r\n");
     if (words.size() == 2 && words[0] == "ready" && (words[1] == "ping" || words[1] == "raw"))
         return {true, words[1] == "ping", {}};
     return {false, false, std::string(textAfter(line, "error").value_or(""))};
@@ -166,10 +130,10 @@ std::optional<ProbeReply> parseReplyLine(std::string_view line) {
         return ProbeReply{Kind::Unsent, {}, {}, std::string(*why)};
     if (const auto why = textAfter(line, "error"))
         return ProbeReply{Kind::Refused, {}, {}, std::string(*why)};
-    const auto words = splitBlanks(line);
+    const auto words = core::splitWords(line, " \t\r\n");
     if (words.size() == 1 && words[0] == "none") return ProbeReply{};
     if (words.size() != 5 || words[0] != "reply") return std::nullopt;
-    const auto from = parseDotted(words[1]);
+    const auto from = core::parseDotted(words[1]);
     const auto micros = parseDecimal(words[2], 9999999999);
     const auto type = parseDecimal(words[3], 255);
     const auto code = parseDecimal(words[4], 255);

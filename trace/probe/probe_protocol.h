@@ -55,11 +55,6 @@ LineRead readRequestLine(std::FILE* in, std::string& line);
 // answer it. Nothing for an address that may be probed.
 std::optional<std::string> refusedDestination(std::uint32_t destination);
 
-// Dotted-decimal text and its address, both in network order; strict: four decimal parts
-// 0..255 without leading zeros.
-std::string dottedText(std::uint32_t address);
-std::optional<std::uint32_t> parseDotted(std::string_view text);
-
 // The lines the helper writes, without the line break.
 std::string readyLine(bool pingSocket);
 std::string errorLine(std::string_view text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dotted_address.h"
 #include "trace/probe/icmp_packet.h"
 #include "trace/probe/probe_protocol.h"
 
@@ -13,6 +14,7 @@ namespace probe {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using core::parseDotted;
 
 std::uint32_t address(const char* text) { return parseDotted(text).value(); }
 

@@ -9,8 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/dotted_address.h"
+
 namespace probe {
 namespace {
+
+using core::parseDotted;
 
 TEST(ParseArguments, SocketChoice) {
     struct Case {
@@ -151,24 +155,6 @@ TEST(RefusedDestination, AnythingButUnicastWithTheReason) {
     for (const auto& c : cases) {
         EXPECT_EQ(refusedDestination(parseDotted(c.destination).value()).value_or(""), c.reason)
             << c.destination;
-    }
-}
-
-TEST(Dotted, RoundTripsInNetworkOrder) {
-    const auto address = parseDotted("10.1.2.3");
-    ASSERT_TRUE(address);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&*address);
-    EXPECT_EQ((std::vector<int>{bytes[0], bytes[1], bytes[2], bytes[3]}),
-              (std::vector<int>{10, 1, 2, 3}));
-    for (const char* text : {"0.0.0.0", "255.255.255.255", "10.0.4.2", "192.168.100.9"}) {
-        EXPECT_EQ(dottedText(parseDotted(text).value()), text);
-    }
-}
-
-TEST(Dotted, RefusesAnythingButFourPlainDecimalParts) {
-    for (const char* text : {"", "1.2.3", "1.2.3.4.5", "1..3.4", "1.2.3.", ".1.2.3", "01.2.3.4",
-                             "1.2.3.4 ", "256.1.1.1", "a.b.c.d", "1.2.3.-4", "0x1.2.3.4"}) {
-        EXPECT_FALSE(parseDotted(text)) << text;
     }
 }
 

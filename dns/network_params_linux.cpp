@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "dns/network_params.h"
 #include "dns/resolv_conf.h"
-#include "dns/resolv_conf_params.h"
 
 namespace dns {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <random>
 
-#include "dns/socket_transport.h"
+#include "dns/query_ids.h"
 
 namespace dns {
 

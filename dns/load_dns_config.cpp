@@ -1,8 +1,10 @@
 // LoadDnsConfig and its helpers: network parameters first, six registry values for the gaps.
-#include "dns/resolver_config.h"
+#include "dns/load_dns_config.h"
 
 #include <array>
 #include <vector>
+
+#include "core/text.h"
 
 namespace dns {
 namespace {
@@ -37,12 +39,6 @@ std::vector<std::string> splitAt(const std::string& text, char separator) {
     }
 }
 
-std::string trimSpaces(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 void LoadDnsConfig(modMXQuery& state, ResolverSources& sources) {
@@ -52,7 +48,7 @@ void LoadDnsConfig(modMXQuery& state, ResolverSources& sources) {
     NetworkParams& params = sources.networkParams;
     if (IsApiAvailable(sources.libraries, params.libraryName(), params.functionName())) {
         if (const auto info = params.query()) {
-            // The chain's first record is embedded in the answer, so it is always visited.
+            // The system's list always has a first entry, so one is visited even when empty.
             const std::vector<std::string> chain =
                 info->dnsServers.empty() ? std::vector<std::string>{""} : info->dnsServers;
             for (const std::string& address : chain) servers += TrimAtNul(address) + ",";
@@ -88,7 +84,7 @@ void LoadDnsConfig(modMXQuery& state, ResolverSources& sources) {
 std::string TrimAtNul(const std::string& text) {
     const auto nul = text.find('\0');
     if (nul == std::string::npos) return text;
-    return trimSpaces(text.substr(0, nul));
+    return core::trimSpaces(std::string_view(text).substr(0, nul));
 }
 
 std::string ReadRegistryString(Registry& registry, RegistryRoot root, const std::string& subKey,

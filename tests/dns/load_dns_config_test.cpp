@@ -1,5 +1,5 @@
 // LoadDnsConfig over fake sources, and TrimAtNul, ReadRegistryString and IsApiAvailable.
-#include "dns/resolver_config.h"
+#include "dns/load_dns_config.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +202,7 @@ TEST(ReadRegistryString, FailingReadIsAbsorbedAndTheKeyClosed) {
 }
 
 TEST(IsApiAvailable, LoadedLibraryIsAskedWithoutLoading) {
-    test::FakeLibraries libs;
+    test::FakeLibraryLoader libs;
     libs.installed["lib.so"] = {"fn"};
     libs.loaded = {"lib.so"};
     EXPECT_TRUE(dns::IsApiAvailable(libs, "lib.so", "fn"));
@@ -210,7 +210,7 @@ TEST(IsApiAvailable, LoadedLibraryIsAskedWithoutLoading) {
 }
 
 TEST(IsApiAvailable, OwnLoadIsReleased) {
-    test::FakeLibraries libs;
+    test::FakeLibraryLoader libs;
     libs.installed["lib.so"] = {"fn"};
     EXPECT_TRUE(dns::IsApiAvailable(libs, "lib.so", "fn"));
     EXPECT_FALSE(dns::IsApiAvailable(libs, "lib.so", "other"));
@@ -219,7 +219,7 @@ TEST(IsApiAvailable, OwnLoadIsReleased) {
 }
 
 TEST(IsApiAvailable, MissingLibraryIsFalseAndNothingReleased) {
-    test::FakeLibraries libs;
+    test::FakeLibraryLoader libs;
     EXPECT_FALSE(dns::IsApiAvailable(libs, "none.so", "fn"));
     EXPECT_EQ(libs.calls, (std::vector<std::string>{"loaded none.so", "load none.so"}));
 }

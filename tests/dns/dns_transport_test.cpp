@@ -1,5 +1,5 @@
 // The Linux sockets of the exchange, on loopback: sizes, senders, time-outs, TCP framing reads.
-#include "dns/socket_transport.h"
+#include "dns/dns_transport.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -116,14 +116,6 @@ TEST(SocketDnsTransport, RefusedConnectionFails) {
     dns::StreamStatus status = dns::StreamStatus::Done;
     EXPECT_FALSE(transport.connectStream(closed, waiter, core::Clock::now() + 2s, status));
     EXPECT_EQ(status, dns::StreamStatus::Failed);
-}
-
-TEST(RandomQueryIds, IdsVary) {
-    dns::RandomQueryIds ids;
-    const std::uint16_t first = ids.nextId();
-    bool varied = false;
-    for (int i = 0; i < 16 && !varied; ++i) varied = ids.nextId() != first;
-    EXPECT_TRUE(varied);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Loading the DNS servers and domains of the machine into the lookup state.
+// LoadDnsConfig: the DNS servers and domains of the machine into the lookup state, with the
+// three routines it reads them through.
 #pragma once
 
 #include <string>
 
 #include "dns/library_loader.h"
-#include "dns/mx_state.h"
+#include "dns/mod_mx_query.h"
 #include "dns/network_params.h"
 #include "dns/registry.h"
 

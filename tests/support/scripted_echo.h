@@ -1,5 +1,5 @@
-// Test doubles for the route trace: recording fields, a scripted path of echo answers, and a
-// shared log of what the trace asked of its services.
+// Test double of the echo service: a scripted path of answers per TTL, with hooks that act
+// while a probe is out, and its calls written to a call log.
 #pragma once
 
 #include <functional>
@@ -9,73 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/host_resolver.h"
-#include "core/socket_library.h"
+#include "core/dotted_address.h"
+#include "tests/support/call_log.h"
 #include "trace/echo_service.h"
-#include "trace/trace_fields.h"
 
 namespace test {
-
-using Log = std::vector<std::string>;
-
-// The main window's trace controls. Once frozen (the test has just stopped the trace), every
-// further call counts as a fault.
-class FakeFields final : public trace::TraceFields {
-  public:
-    std::string host = "example.test";
-    std::string t1, t2, t3 = "32", t4;
-    std::vector<std::string> list1;
-    std::function<void()> onYield;
-    bool frozen = false;
-    int touchedWhileFrozen = 0;
-
-    std::string hostText() const override { return touch(), host; }
-    std::string text1() const override { return touch(), t1; }
-    void setText1(const std::string& text) override { touch(), t1 = text; }
-    void setText2(const std::string& text) override { touch(), t2 = text; }
-    std::string text3() const override { return touch(), t3; }
-    void setText3(const std::string& text) override { touch(), t3 = text; }
-    void setText4(const std::string& text) override { touch(), t4 = text; }
-    void appendText4(const std::string& text) override { touch(), t4 += text; }
-    void clearList1() override { touch(), list1.clear(); }
-    void addList1(const std::string& item) override { touch(), list1.push_back(item); }
-    void yield() override {
-        touch();
-        if (onYield) onYield();
-    }
-
-  private:
-    void touch() const {
-        if (frozen) ++const_cast<FakeFields*>(this)->touchedWhileFrozen;
-    }
-};
-
-class FakeSockets final : public core::SocketLibrary {
-  public:
-    explicit FakeSockets(Log& log) : log_(log) {}
-    bool startOk = true;
-    bool releaseOk = true;
-    bool start() override { return log_.push_back("sockets start"), startOk; }
-    bool release() override { return log_.push_back("sockets release"), releaseOk; }
-
-  private:
-    Log& log_;
-};
-
-class FakeResolver final : public core::HostResolver {
-  public:
-    explicit FakeResolver(Log& log) : log_(log) {}
-    std::map<std::string, std::string> hosts{{"example.test", "192.0.2.9"}};
-    std::optional<std::uint32_t> firstIPv4(const std::string& host) override {
-        log_.push_back("resolve '" + host + "'");
-        const auto found = hosts.find(host);
-        if (found == hosts.end()) return std::nullopt;
-        return core::parseDotted(found->second);
-    }
-
-  private:
-    Log& log_;
-};
 
 // One attempt's outcome as the echo service reports it.
 struct Answer {

@@ -1,0 +1,16 @@
+// Small text helpers shared by the protocol readers and the windows.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+// The words of a line, split at runs of any of the blank characters.
+std::vector<std::string> splitWords(std::string_view line, std::string_view blanks = " \t");
+
+// The text without leading and trailing space characters; no other character counts as blank.
+std::string trimSpaces(std::string_view text);
+
+}  // namespace core

@@ -1,0 +1,29 @@
+// The lookup on the machine's own platform, pointed at a test server's resolver file and port.
+#pragma once
+
+#include <string>
+
+#include "core/host_resolver.h"
+#include "core/socket_library.h"
+#include "dns/mx_query_context.h"
+#include "dns/system_mx_sources.h"
+
+namespace test {
+
+class SystemLookup {
+  public:
+    SystemLookup(const std::string& resolvConfPath, const dns::MxQueryOptions& options)
+        : sources_(resolvConfPath), context_(sources_.platform(sockets_, resolver_), options) {}
+    SystemLookup(const SystemLookup&) = delete;
+    SystemLookup& operator=(const SystemLookup&) = delete;
+
+    dns::MxQueryContext& context() { return context_; }
+
+  private:
+    core::NullSocketLibrary sockets_;
+    core::SystemHostResolver resolver_;
+    dns::SystemMxSources sources_;
+    dns::MxQueryContext context_;
+};
+
+}  // namespace test
