@@ -1,6 +1,9 @@
 // What the program's windows are given at start: the platform services they work through.
 #pragma once
 
+namespace connection {
+class ConnectedStateSource;
+}  // namespace connection
 namespace core {
 class HostResolver;
 class SocketLibrary;
@@ -17,4 +20,5 @@ struct AppServices {
     core::HostResolver& resolver;
     trace::EchoService& echo;
     dns::MxQueryContext& mxQuery;  // the DNS lookup's state, kept for the whole run
+    connection::ConnectedStateSource& connectedState;
 };

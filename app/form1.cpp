@@ -19,30 +19,15 @@
 #include <QTextLayout>
 
 #include "app/preset_hosts.h"
+#include "connection/connection_status.h"
 #include "dns/frm_mx_query.h"
 #include "trace/about_trace_route.h"
 #include "trace/trace_driver.h"
+#include "ui/line_breaks.h"
 #include "ui/message_box.h"
 #include "ui/tab_stops.h"
 #include "ui/tool_window.h"
 #include "ui/twips.h"
-
-namespace {
-
-// The report keeps CR LF as its line break; the text box shows one line break for it.
-QString toDisplay(const std::string& text) {
-    return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-// A control under its own name, placed in twips relative to its parent's client area.
-template <class W>
-W* placed(W* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromLatin1(name));
-    ui::placeTwips(widget, left, top, width, height);
-    return widget;
-}
-
-}  // namespace
 
 Form1::Form1(AppServices services, QWidget* parent)
     : QMainWindow(parent),
@@ -68,44 +53,45 @@ void Form1::buildControls() {
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
-    Combo1 = placed(new QComboBox(client), "Combo1", 1920, 120, 4695, 315);
+    Combo1 = ui::placed(new QComboBox(client), "Combo1", 1920, 120, 4695, 315);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
 
-    Text1 = placed(new QLineEdit(client), "Text1", 1920, 600, 4455, 285);
+    Text1 = ui::placed(new QLineEdit(client), "Text1", 1920, 600, 4455, 285);
 
-    Frame1 = placed(new QGroupBox(QStringLiteral("Packet Info"), client), "Frame1", 120, 960, 1935,
-                    1455);
+    Frame1 = ui::placed(new QGroupBox(QStringLiteral("Packet Info"), client), "Frame1", 120, 960,
+                        1935, 1455);
 
-    Text2 = placed(new QLineEdit(QStringLiteral("1"), Frame1), "Text2", 360, 480, 1335, 285);
+    Text2 = ui::placed(new QLineEdit(QStringLiteral("1"), Frame1), "Text2", 360, 480, 1335, 285);
 
-    Text3 = placed(new QLineEdit(QStringLiteral("32"), Frame1), "Text3", 360, 1080, 1335, 285);
+    Text3 = ui::placed(new QLineEdit(QStringLiteral("32"), Frame1), "Text3", 360, 1080, 1335, 285);
 
-    Text4 = placed(new QPlainTextEdit(client), "Text4", 1800, 2520, 4815, 5415);
+    Text4 = ui::placed(new QPlainTextEdit(client), "Text4", 1800, 2520, 4815, 5415);
     Text4->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text4->setTabChangesFocus(true);
 
-    Command1 = placed(new QPushButton(QStringLiteral("Trace Route"), client), "Command1", 3240,
-                      1440, 2415, 375);
+    Command1 = ui::placed(new QPushButton(QStringLiteral("Trace Route"), client), "Command1", 3240,
+                          1440, 2415, 375);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 
-    cmdStop =
-        placed(new QPushButton(QStringLiteral("Stop"), client), "cmdStop", 3240, 1920, 2415, 375);
+    cmdStop = ui::placed(new QPushButton(QStringLiteral("Stop"), client), "cmdStop", 3240, 1920,
+                         2415, 375);
     cmdStop->setEnabled(false);
     connect(cmdStop, &QPushButton::clicked, this, &Form1::cmdStop_Click);
 
-    List1 = placed(new QListWidget(client), "List1", 120, 2520, 1215, 5325);
+    List1 = ui::placed(new QListWidget(client), "List1", 120, 2520, 1215, 5325);
     List1->setUniformItemSizes(true);  // every entry is one short line: no size per item
 
-    Label1 = placed(new QLabel(QStringLiteral("Number of Packets"), Frame1), "Label1", 120, 240,
-                    1575, 255);
-    Label2 = placed(new QLabel(QStringLiteral("Chars per Packet"), Frame1), "Label2", 120, 840,
-                    1455, 255);
-    Label3 = placed(new QLabel(QStringLiteral("Resolved IP Address:"), client), "Label3", 240, 600,
-                    2175, 255);
-    Label4 = placed(new QLabel(QStringLiteral("Address:"), client), "Label4", 240, 120, 2175, 255);
+    Label1 = ui::placed(new QLabel(QStringLiteral("Number of Packets"), Frame1), "Label1", 120, 240,
+                        1575, 255);
+    Label2 = ui::placed(new QLabel(QStringLiteral("Chars per Packet"), Frame1), "Label2", 120, 840,
+                        1455, 255);
+    Label3 = ui::placed(new QLabel(QStringLiteral("Resolved IP Address:"), client), "Label3", 240,
+                        600, 2175, 255);
+    Label4 =
+        ui::placed(new QLabel(QStringLiteral("Address:"), client), "Label4", 240, 120, 2175, 255);
     // The labels sit under the fields they caption.
     Label3->lower();
     Label4->lower();
@@ -137,7 +123,8 @@ void Form1::buildMenus() {
     addMenuItem(MnuFileNTOnly, "mnuFileValidateUser", QStringLiteral("Validate User"));
     addMenuItem(MnuFileNTOnly, "mnuFileGetTime", QStringLiteral("Get Time"));
     addMenuItem(MnuFileNTOnly, "mnuFileLoggedInUsers", QStringLiteral("Show Logged In Users"));
-    addMenuItem(MnuFile, "mnuFileConnectionStatus", QStringLiteral("Connection Status"));
+    connect(addMenuItem(MnuFile, "mnuFileConnectionStatus", QStringLiteral("Connection Status")),
+            &QAction::triggered, this, &Form1::mnuFileConnectionStatus_Click);
     connect(addMenuItem(MnuFile, "mnuFileMXQuery", QStringLiteral("DNS and Mail Server Info")),
             &QAction::triggered, this, &Form1::mnuFileMXQuery_Click);
     separator(MnuFile, "Mnuline");
@@ -190,6 +177,11 @@ void Form1::mnuFileMXQuery_Click() {
     ui::openToolWindow(mxQuery_, [this] { return new frmMXQuery(services_.mxQuery); });
 }
 
+void Form1::mnuFileConnectionStatus_Click() {
+    ui::openToolWindow(connectionStatus_,
+                       [this] { return new connectionStatus(services_.connectedState); });
+}
+
 void Form1::closeEvent(QCloseEvent* event) {
     driver_->stop();
     event->accept();
@@ -201,7 +193,7 @@ void Form1::setText1(const std::string& text) { Text1->setText(QString::fromStdS
 void Form1::setText2(const std::string& text) { Text2->setText(QString::fromStdString(text)); }
 std::string Form1::text3() const { return Text3->text().toStdString(); }
 void Form1::setText3(const std::string& text) { Text3->setText(QString::fromStdString(text)); }
-void Form1::setText4(const std::string& text) { Text4->setPlainText(toDisplay(text)); }
+void Form1::setText4(const std::string& text) { Text4->setPlainText(ui::toDisplay(text)); }
 
 void Form1::appendText4(const std::string& text) {
     QScrollBar* bar = Text4->verticalScrollBar();
@@ -210,7 +202,7 @@ void Form1::appendText4(const std::string& text) {
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
     const int from = end.position();
-    end.insertText(toDisplay(text));
+    end.insertText(ui::toDisplay(text));
     // The report repaints after every probe; keeping the new lines' shaped glyphs saves
     // shaping the whole visible report again each time. Laid out anew to fill the cache.
     for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next())

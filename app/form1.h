@@ -9,6 +9,7 @@
 #include "trace/trace_fields.h"
 
 class AboutTraceRoute;
+class connectionStatus;
 class frmMXQuery;
 class QAction;
 class QComboBox;
@@ -39,6 +40,7 @@ class Form1 : public QMainWindow, private trace::TraceFields {
     void mnuFileExit_Click();
     void mnuHelpAboutTraceRoute_Click();
     void mnuFileMXQuery_Click();
+    void mnuFileConnectionStatus_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,4 +83,5 @@ class Form1 : public QMainWindow, private trace::TraceFields {
 
     QPointer<AboutTraceRoute> aboutTraceRoute_;
     QPointer<frmMXQuery> mxQuery_;
+    QPointer<connectionStatus> connectionStatus_;
 };

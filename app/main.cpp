@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/form1.h"
+#include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
@@ -73,7 +74,9 @@ int main(int argc, char* argv[]) {
     dns::SystemMxSources dnsSources;
     dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
 
-    Form1 form(AppServices{sockets, resolver, echo, mxQuery});
+    connection::KernelConnectedState connectedState;
+
+    Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState});
     form.show();
     return QApplication::exec();
 }

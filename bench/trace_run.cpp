@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
@@ -62,7 +63,8 @@ int main(int argc, char* argv[]) {
     trace::ProbeEchoService echo(helper, waiter);
     dns::SystemMxSources dnsSources;
     dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
-    Form1 form(AppServices{sockets, resolver, echo, mxQuery});
+    connection::KernelConnectedState connectedState;
+    Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState});
     form.show();
     // A user clicks a window that is already on screen: its first paint is not the trace's.
     (void)QTest::qWaitForWindowExposed(&form);

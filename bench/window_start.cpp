@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/form1.h"
+#include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
@@ -64,7 +65,8 @@ int main(int argc, char* argv[]) {
     trace::ProbeEchoService echo({"ostrelle-probe"}, waiter);
     dns::SystemMxSources dnsSources;
     dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
-    Form1 form(AppServices{sockets, resolver, echo, mxQuery});
+    connection::KernelConnectedState connectedState;
+    Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState});
     FirstPaint watch;
     form.centralWidget()->installEventFilter(&watch);
     form.show();

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "trace/about_text.h"
+#include "ui/line_breaks.h"
 #include "ui/twips.h"
 
 AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Tool) {
@@ -24,7 +25,7 @@ AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Tool) {
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setPlainText(QString::fromUtf8(trace::kAboutTraceRouteText).replace("\r\n", "\n"));
+    Text1->setPlainText(ui::toDisplay(trace::kAboutTraceRouteText));
     ui::placeTwips(Text1, 120, 120, 7815, 5055);
 
     // Made after Text1 so it stands on top of the text, about the middle of it.

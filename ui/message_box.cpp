@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ui/line_breaks.h"
+
 namespace ui {
 namespace {
 
@@ -14,9 +16,8 @@ class QtMessageSink final : public core::MessageSink {
         if (icon == core::MessageIcon::Information) qtIcon = QMessageBox::Information;
         if (icon == core::MessageIcon::Warning) qtIcon = QMessageBox::Warning;
         const QString caption = QString::fromStdString(title.empty() ? core::kProgramTitle : title);
-        QString body = QString::fromStdString(text);
-        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QMessageBox box(qtIcon, caption, body, QMessageBox::Ok, QApplication::activeWindow());
+        QMessageBox box(qtIcon, caption, toDisplay(text), QMessageBox::Ok,
+                        QApplication::activeWindow());
         box.exec();
     }
 };

@@ -30,4 +30,9 @@ void setClientSizeTwips(QWidget* w, int width, int height) {
     w->resize(twipsToPixels(width), twipsToPixels(height));
 }
 
+void setOuterSizeTwips(QWidget* window, int width, int height) {
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    window->resize(QSize(twipsToPixels(width), twipsToPixels(height)) - frame);
+}
+
 }  // namespace ui

@@ -1,7 +1,8 @@
 // Positions and sizes given in twips (1/1440 inch), turned into pixels of the screen.
 #pragma once
 
-class QWidget;
+#include <QString>
+#include <QWidget>
 
 namespace ui {
 
@@ -11,11 +12,23 @@ int twipsToPixels(int twips);
 // Places a child relative to its parent's client area.
 void placeTwips(QWidget* w, int left, int top, int width, int height);
 
+// A control under its own name, placed in twips relative to its parent's client area.
+template <class W>
+W* placed(W* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromLatin1(name));
+    placeTwips(widget, left, top, width, height);
+    return widget;
+}
+
 // Gives a window the 8-point font its twips layout was made for; at larger sizes captions and
 // columns no longer fit their controls.
 void useDesignFont(QWidget* window);
 
 // Sets the size of a window's client area (the frame comes on top of it).
 void setClientSizeTwips(QWidget* w, int width, int height);
+
+// Sizes a window so that with its frame it measures width × height: the client area is what
+// is left inside the frame the window system reports, which it knows once the window is shown.
+void setOuterSizeTwips(QWidget* window, int width, int height);
 
 }  // namespace ui

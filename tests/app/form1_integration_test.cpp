@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/form1.h"
+#include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
@@ -60,7 +61,8 @@ class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
         core::SystemHostResolver resolver;
         dns::SystemMxSources dnsSources;
         dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
-        Form1 form(AppServices{sockets, resolver, echo, mxQuery});
+        connection::KernelConnectedState connectedState;
+        Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState});
         form.show();
         form.findChild<QComboBox*>("Combo1")->setCurrentText(
             QString::fromStdString(host.empty() ? chain.targetAddress() : host));

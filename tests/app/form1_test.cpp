@@ -23,6 +23,7 @@
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
 #include "dns/system_mx_sources.h"
+#include "tests/support/fake_connected_state.h"
 #include "tests/support/fake_host_resolver.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
@@ -41,7 +42,8 @@ class Form1Test : public ::testing::Test {
         ui::setMessageSink(&messages);
         for (const char* host : {"target.test", app::kPresetHosts[1]})
             resolver.hosts[host] = "10.0.0.9";
-        form = std::make_unique<Form1>(AppServices{sockets, resolver, echo, mxQuery});
+        form =
+            std::make_unique<Form1>(AppServices{sockets, resolver, echo, mxQuery, connectedState});
         form->show();
         QApplication::setActiveWindow(form.get());
     }
@@ -63,6 +65,7 @@ class Form1Test : public ::testing::Test {
     test::ScriptedEcho echo{log};
     dns::SystemMxSources dnsSources;
     dns::MxQueryContext mxQuery{dnsSources.platform(sockets, resolver)};
+    test::FakeConnectedState connectedState;
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
 };
@@ -187,6 +190,7 @@ TEST_F(Form1Test, ToolWindowsOpenOnceAndAgainAfterClosing) {
     const std::pair<const char*, const char*> tools[] = {
         {"mnuHelpAboutTraceRoute", "AboutTraceRoute"},
         {"mnuFileMXQuery", "frmMXQuery"},
+        {"mnuFileConnectionStatus", "connectionStatus"},
     };
     for (const auto& [command, window] : tools) {
         auto open = [window = QString::fromLatin1(window)] {
@@ -200,7 +204,11 @@ TEST_F(Form1Test, ToolWindowsOpenOnceAndAgainAfterClosing) {
         ASSERT_EQ(open().size(), 1) << window;
 
         QPointer<QWidget> first(open().front());
-        QTest::mouseClick(first->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
+        // A window without a Close button closes with its title bar's close box.
+        if (auto* cmdClose = first->findChild<QPushButton*>("cmdClose"))
+            QTest::mouseClick(cmdClose, Qt::LeftButton);
+        else
+            first->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(first.isNull()) << window;
         action(command)->trigger();

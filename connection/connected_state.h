@@ -1,0 +1,29 @@
+// The system's Internet connection state as the program relies on it: a result and a flag word.
+#pragma once
+
+#include <cstdint>
+
+namespace connection {
+
+// The bits of the flag word.
+inline constexpr std::uint32_t kConnectionModem = 0x01;
+inline constexpr std::uint32_t kConnectionLan = 0x02;
+inline constexpr std::uint32_t kConnectionProxy = 0x04;
+inline constexpr std::uint32_t kConnectionModemBusy = 0x08;
+inline constexpr std::uint32_t kRasInstalled = 0x10;
+inline constexpr std::uint32_t kConnectionOffline = 0x20;
+inline constexpr std::uint32_t kConnectionConfigured = 0x40;
+
+struct ConnectedState {
+    std::int32_t result = 0;  // nonzero: the system has an Internet connection
+    std::uint32_t flags = 0;  // stays 0 when the query writes nothing
+};
+
+class ConnectedStateSource {
+  public:
+    virtual ~ConnectedStateSource() = default;
+    // Asks the system anew on every call.
+    virtual ConnectedState query() = 0;
+};
+
+}  // namespace connection

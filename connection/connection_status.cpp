@@ -1,0 +1,64 @@
+// The connection status window: nothing is asked at load; each press asks six times, in order.
+#include "connection/connection_status.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "core/boolean_text.h"
+#include "ui/icons.h"
+#include "ui/line_breaks.h"
+#include "ui/twips.h"
+
+connectionStatus::connectionStatus(connection::ConnectedStateSource& source, QWidget* parent)
+    : QWidget(parent, Qt::Window), connection_(source) {
+    setObjectName(QStringLiteral("connectionStatus"));
+    setWindowTitle(QStringLiteral("Connection Status"));
+    ui::useDesignFont(this);
+
+    Label2 = ui::placed(new QLabel(QStringLiteral("LAN"), this), "Label2", 360, 240, 975, 255);
+    Text1 = ui::placed(new QLineEdit(this), "Text1", 2280, 240, 1215, 285);
+    Label3 = ui::placed(new QLabel(QStringLiteral("Modem"), this), "Label3", 360, 600, 975, 255);
+    Text2 = ui::placed(new QLineEdit(this), "Text2", 2280, 600, 1215, 285);
+    Label4 = ui::placed(new QLabel(QStringLiteral("Proxy"), this), "Label4", 360, 960, 975, 255);
+    Text3 = ui::placed(new QLineEdit(this), "Text3", 2280, 960, 1215, 285);
+    Label5 = ui::placed(new QLabel(QStringLiteral("Online?"), this), "Label5", 360, 1320, 975, 255);
+    Text4 = ui::placed(new QLineEdit(this), "Text4", 2280, 1320, 1215, 285);
+    Label6 = ui::placed(new QLabel(QStringLiteral("RAS Installed"), this), "Label6", 360, 1680, 975,
+                        255);
+    Text5 = ui::placed(new QLineEdit(this), "Text5", 2280, 1680, 1215, 285);
+    Command1 = ui::placed(new QPushButton(QStringLiteral("Get Connection Status"), this),
+                          "Command1", 3840, 1680, 1815, 375);
+    connect(Command1, &QPushButton::clicked, this, &connectionStatus::Command1_Click);
+    Label1 =
+        ui::placed(new QLabel(QStringLiteral("Summary"), this), "Label1", 240, 2160, 2535, 255);
+    Text6 = ui::placed(new QPlainTextEdit(this), "Text6", 240, 2400, 5535, 1005);
+    Text6->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text6->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text6->setTabChangesFocus(true);
+
+    // The program's icon as the decoration. A picture box shows its image at its top left, on
+    // the active-border colour, which the standard scheme makes that of button faces.
+    Picture1 = ui::placed(new QLabel(this), "Picture1", 4440, 360, 615, 615);
+    Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Picture1->setPixmap(ui::programIcon().pixmap(32, 32));
+    Picture1->setBackgroundRole(QPalette::Button);
+    Picture1->setAutoFillBackground(true);
+
+    Form_Load();
+}
+
+void connectionStatus::Form_Load() {
+    show();
+    ui::setOuterSizeTwips(this, 5865, 3585);
+}
+
+void connectionStatus::Command1_Click() {
+    Text1->setText(QString::fromLatin1(core::booleanText(connection_.IsLanConnection())));
+    Text2->setText(QString::fromLatin1(core::booleanText(connection_.IsModemConnection())));
+    Text3->setText(QString::fromLatin1(core::booleanText(connection_.IsProxyConnection())));
+    Text4->setText(QString::fromLatin1(core::booleanText(connection_.IsOnline())));
+    Text5->setText(QString::fromLatin1(core::booleanText(connection_.IsRasInstalled())));
+    Text6->setPlainText(ui::toDisplay(connection_.DescribeConnection()));
+}

@@ -1,0 +1,123 @@
+// The connection status window: its design, empty fields at load, and a press that fills the
+// six fields in order, each from a query of its own.
+#include "connection/connection_status.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/support/fake_connected_state.h"
+#include "tests/support/qt_test_app.h"
+#include "ui/twips.h"
+
+namespace {
+
+class ConnectionStatusTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::qtApp();
+        window = new connectionStatus(source);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    void TearDown() override { delete window.data(); }
+    template <class W>
+    W* child(const char* name) {
+        W* w = window->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QString field(int k) {
+        const QString name = QStringLiteral("Text%1").arg(k);
+        if (k == 6) return window->findChild<QPlainTextEdit*>(name)->toPlainText();
+        return window->findChild<QLineEdit*>(name)->text();
+    }
+
+    test::FakeConnectedState source;
+    QPointer<connectionStatus> window;
+};
+
+TEST_F(ConnectionStatusTest, ShowsItselfAsDesignedWithEmptyFieldsAndAsksNothing) {
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Connection Status");
+    const QSize outer = window->frameGeometry().size();
+    EXPECT_EQ(outer, QSize(ui::twipsToPixels(5865), ui::twipsToPixels(3585)));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_NE(window->minimumSize(), window->maximumSize());
+
+    struct Control {
+        const char* name;
+        const char* caption;
+        int left, top, width, height;
+    };
+    const Control controls[] = {
+        {"Label2", "LAN", 360, 240, 975, 255},
+        {"Text1", "", 2280, 240, 1215, 285},
+        {"Label3", "Modem", 360, 600, 975, 255},
+        {"Text2", "", 2280, 600, 1215, 285},
+        {"Label4", "Proxy", 360, 960, 975, 255},
+        {"Text3", "", 2280, 960, 1215, 285},
+        {"Label5", "Online?", 360, 1320, 975, 255},
+        {"Text4", "", 2280, 1320, 1215, 285},
+        {"Label6", "RAS Installed", 360, 1680, 975, 255},
+        {"Text5", "", 2280, 1680, 1215, 285},
+        {"Command1", "Get Connection Status", 3840, 1680, 1815, 375},
+        {"Label1", "Summary", 240, 2160, 2535, 255},
+        {"Text6", "", 240, 2400, 5535, 1005},
+        {"Picture1", "", 4440, 360, 615, 615},
+    };
+    for (const Control& c : controls) {
+        auto* w = child<QWidget>(c.name);
+        EXPECT_EQ(w->geometry(), QRect(ui::twipsToPixels(c.left), ui::twipsToPixels(c.top),
+                                       ui::twipsToPixels(c.width), ui::twipsToPixels(c.height)))
+            << c.name;
+        QString caption;
+        if (auto* label = qobject_cast<QLabel*>(w)) caption = label->text();
+        if (auto* button = qobject_cast<QPushButton*>(w)) caption = button->text();
+        if (auto* line = qobject_cast<QLineEdit*>(w)) caption = line->text();
+        if (auto* text = qobject_cast<QPlainTextEdit*>(w)) caption = text->toPlainText();
+        EXPECT_EQ(caption, c.caption) << c.name;
+    }
+    EXPECT_FALSE(child<QLabel>("Picture1")->pixmap().isNull());
+    EXPECT_EQ(child<QPlainTextEdit>("Text6")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(window->findChild<QPushButton*>("cmdClose"), nullptr);
+    EXPECT_EQ(source.queries, 0);
+}
+
+TEST_F(ConnectionStatusTest, EachPressFillsTheSixFieldsInOrderFromSixQueries) {
+    // Field k shows what query k answered, so both the order and the separate queries show.
+    source.answers = {{0, 0x02}, {0, 0x00}, {0, 0x04}, {1, 0x00}, {0, 0x10}, {1, 0x40}};
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    EXPECT_EQ(source.queries, 6);
+    const char* expected[] = {"True", "False", "True",
+                              "True", "True",  "You have a network connection configured.\n"};
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(field(k), expected[k - 1]) << "Text" << k;
+
+    // The next press overwrites every field, also with the not-connected sentence.
+    source.answers = {{0, 0x11}};
+    source.queries = 0;
+    child<QLineEdit>("Text1")->setText("typed by the user");
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    const char* again[] = {"False", "True", "False",
+                           "False", "True", "Not connected to the internet now."};
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(field(k), again[k - 1]) << "Text" << k;
+}
+
+TEST_F(ConnectionStatusTest, ClosingUnloadsAndTheNextWindowStartsEmpty) {
+    source.answers = {{1, 0x02}};
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+
+    window = new connectionStatus(source);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(field(k), "") << "Text" << k;
+}
+
+}  // namespace
