@@ -19,14 +19,14 @@ std::vector<std::string> chainCommand(const std::string& verb, const std::string
     return {"bash", OSTRELLE_CHAIN_SCRIPT, verb, prefix};
 }
 
-// Unique per process and per chain, so parallel test processes never share a namespace.
-std::string newPrefix() {
+}  // namespace
+
+std::string newNamespacePrefix() {
     static std::atomic<int> count{0};
     return "ost" + std::to_string(processId()) + "n" + std::to_string(++count);
 }
 
-// A crash or a CTest time-out skips the destructor; the chain's name still tells whose it was.
-void removeStaleChains() {
+void removeStaleNamespaces() {
     std::string list;
     if (runCommand({"ip", "netns", "list"}, &list) != 0) return;
     std::set<std::string> stale;
@@ -55,8 +55,6 @@ void removeStaleChains() {
     for (const auto& prefix : stale) runCommand(chainCommand("down", prefix));
 }
 
-}  // namespace
-
 std::optional<std::vector<std::string>> NetnsChain::tracerouteHops(std::string* output) const {
     std::string text;
     const int status =
@@ -84,8 +82,8 @@ std::string NetnsChain::unavailableReason() {
 }
 
 NetnsChain::NetnsChain(const ChainOptions& options)
-    : prefix_(newPrefix()), client_(prefix_ + "c"), target_(prefix_ + "t") {
-    removeStaleChains();
+    : prefix_(newNamespacePrefix()), client_(prefix_ + "c"), target_(prefix_ + "t") {
+    removeStaleNamespaces();
     const std::string file = "/tmp/" + prefix_ + ".addresses";
     auto argv = chainCommand("up", prefix_);
     const auto add = [&argv](const std::string& option, const std::string& value) {

@@ -9,6 +9,14 @@
 
 namespace testnet {
 
+// "ost<pid>n<count>": unique per process and per call, so parallel test processes never share
+// a namespace. Every namespace of the tests is this prefix and a role: c, t or r<k>.
+std::string newNamespacePrefix();
+
+// A crash or a CTest time-out skips the destructors; the names still tell whose namespaces
+// they were. Removes those of processes that no longer run.
+void removeStaleNamespaces();
+
 struct ChainOptions {
     int routers = 4;
     int silentRouter = 0;       // 1..routers: that router sends no ICMP time exceeded

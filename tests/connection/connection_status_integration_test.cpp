@@ -1,0 +1,104 @@
+// The connection status window inside network namespaces the test makes: its headless runner
+// reads the namespace's own routes, links and addresses, and the environment it is given.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <sstream>
+
+#include "tests/net/netns.h"
+#include "tests/net/netns_chain.h"
+
+namespace {
+
+using testnet::Netns;
+
+constexpr const char* kConfigured = "You have a network connection configured.\r\n";
+constexpr const char* kLan = "The local system connects to the Internet via a LAN";
+constexpr const char* kRas = "Remote Access Services are installed on this system.";
+
+// Text1 to Text6 as the runner prints them, with \r and \n back as CR and LF.
+std::array<std::string, 6> windowFieldsIn(const Netns& ns, const std::vector<std::string>& env) {
+    std::vector<std::string> argv{"env", "-i", "PATH=/usr/local/bin:/usr/bin:/bin"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(OSTRELLE_CONNECTION_RUN);
+    std::string output;
+    const int status = ns.run(argv, &output);
+    EXPECT_EQ(status, 0) << output;
+    std::array<std::string, 6> fields;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.size() < 7 || line.compare(0, 4, "Text") != 0 || line.compare(5, 2, ": ") != 0)
+            continue;
+        const int k = line[4] - '1';
+        if (k < 0 || k > 5) continue;
+        std::string text;
+        for (std::size_t i = 7; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'r' || line[i + 1] == 'n'))
+                text += line[++i] == 'r' ? '\r' : '\n';
+            else
+                text += line[i];
+        }
+        fields[k] = text;
+    }
+    return fields;
+}
+
+// A veth pair to a second namespace that stands for the gateway, 10.0.0.2.
+void vethDefaultRoute(Netns& ns, Netns& peer) {
+    ns.ip({"link", "add", "east", "type", "veth", "peer", "name", "west", "netns", peer.name()});
+    ns.ip({"addr", "add", "10.0.0.1/24", "dev", "east"});
+    peer.ip({"addr", "add", "10.0.0.2/24", "dev", "west"});
+    ns.ip({"link", "set", "east", "up"});
+    peer.ip({"link", "set", "west", "up"});
+    ns.ip({"route", "add", "default", "via", "10.0.0.2"});
+}
+
+// A tun device, as a VPN client makes one, that carries the default route.
+void tunDefaultRoute(Netns& ns, Netns&) {
+    ns.ip({"tuntap", "add", "dev", "tun0", "mode", "tun"});
+    ns.ip({"addr", "add", "10.9.0.1/24", "dev", "tun0"});
+    ns.ip({"link", "set", "tun0", "up"});
+    ns.ip({"route", "add", "default", "dev", "tun0"});
+}
+
+TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
+    if (const std::string why = testnet::NetnsChain::unavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
+    struct Case {
+        const char* what;
+        std::function<void(Netns&, Netns&)> build;
+        std::vector<std::string> env;
+        const char* lan;
+        const char* proxy;
+        const char* online;
+        std::string summary;  // without the remote access sentence, which depends on pppd here
+    };
+    const Case cases[] = {
+        {"no default route", [](Netns&, Netns&) {}, {}, "False", "False", "False", ""},
+        {"veth with a default route", vethDefaultRoute, {}, "True", "False", "True",
+         std::string(kConfigured) + kLan + "."},
+        {"veth with a default route and http_proxy", vethDefaultRoute,
+         {"http_proxy=http://proxy.test:3128"}, "True", "True", "True",
+         std::string(kConfigured) + kLan + ", and uses a proxy server. "},
+        {"tun device carrying the default route", tunDefaultRoute, {}, "True", "False", "True",
+         std::string(kConfigured) + kLan + "."},
+    };
+    for (const Case& c : cases) {
+        Netns ns, peer;
+        c.build(ns, peer);
+        const auto fields = windowFieldsIn(ns, c.env);
+        EXPECT_EQ(fields[0], c.lan) << c.what;
+        EXPECT_EQ(fields[1], "False") << c.what;
+        EXPECT_EQ(fields[2], c.proxy) << c.what;
+        EXPECT_EQ(fields[3], c.online) << c.what;
+        ASSERT_TRUE(fields[4] == "True" || fields[4] == "False") << c.what << ": " << fields[4];
+        if (fields[3] == "False")
+            EXPECT_EQ(fields[5], "Not connected to the internet now.") << c.what;
+        else
+            EXPECT_EQ(fields[5], c.summary + (fields[4] == "True" ? kRas : "")) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// One namespace made and removed with the ip command.
+#include "tests/net/netns.h"
+
+#include <stdexcept>
+
+#include "tests/net/netns_chain.h"
+#include "tests/net/process.h"
+
+namespace testnet {
+
+Netns::Netns() : name_(newNamespacePrefix() + "c") {
+    removeStaleNamespaces();
+    std::string output;
+    if (runCommand({"ip", "netns", "add", name_}, &output) != 0)
+        throw std::runtime_error("ip netns add " + name_ + " failed: " + output);
+    ip({"link", "set", "lo", "up"});
+}
+
+Netns::~Netns() { runCommand({"ip", "netns", "del", name_}); }
+
+void Netns::ip(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"ip", "-n", name_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string output;
+    if (runCommand(argv, &output) != 0) {
+        std::string command;
+        for (const auto& a : argv) command += a + " ";
+        throw std::runtime_error(command + "failed: " + output);
+    }
+}
+
+int Netns::run(const std::vector<std::string>& argv, std::string* output) const {
+    std::vector<std::string> command{"ip", "netns", "exec", name_};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return runCommand(command, output);
+}
+
+}  // namespace testnet

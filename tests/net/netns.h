@@ -1,0 +1,30 @@
+// A test fixture that holds one network namespace, with only loopback up, for its lifetime.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testnet {
+
+class Netns {
+  public:
+    // Throws std::runtime_error with the ip command's message when that fails. First removes
+    // namespaces left by test processes that died before their destructor ran.
+    Netns();
+    Netns(const Netns&) = delete;
+    Netns& operator=(const Netns&) = delete;
+    // Removes the namespace and every interface in it, also when the test failed.
+    ~Netns();
+
+    const std::string& name() const { return name_; }
+    // `ip -n <name> args...`; throws with its output when it fails.
+    void ip(const std::vector<std::string>& args) const;
+    // argv run inside the namespace, with a /sys of its own; returns its exit status and its
+    // output when asked.
+    int run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
+
+  private:
+    std::string name_;
+};
+
+}  // namespace testnet
