@@ -39,8 +39,8 @@ QString probePath() {
 void parseCommandLine(const QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A network toolbox: traces the route to a host and looks up DNS servers and mail "
-        "exchangers."));
+        "A network toolbox: traces the route to a host, shows how this machine is connected, "
+        "and looks up DNS servers and mail exchangers."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(app);

@@ -35,7 +35,8 @@ std::array<std::string, 6> windowFieldsIn(const Netns& ns, const std::vector<std
         if (k < 0 || k > 5) continue;
         std::string text;
         for (std::size_t i = 7; i < line.size(); ++i) {
-            if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'r' || line[i + 1] == 'n'))
+            if (line[i] == '\\' && i + 1 < line.size() &&
+                (line[i + 1] == 'r' || line[i + 1] == 'n'))
                 text += line[++i] == 'r' ? '\r' : '\n';
             else
                 text += line[i];
@@ -77,12 +78,26 @@ TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
     };
     const Case cases[] = {
         {"no default route", [](Netns&, Netns&) {}, {}, "False", "False", "False", ""},
-        {"veth with a default route", vethDefaultRoute, {}, "True", "False", "True",
+        {"veth with a default route",
+         vethDefaultRoute,
+         {},
+         "True",
+         "False",
+         "True",
          std::string(kConfigured) + kLan + "."},
-        {"veth with a default route and http_proxy", vethDefaultRoute,
-         {"http_proxy=http://proxy.test:3128"}, "True", "True", "True",
+        {"veth with a default route and http_proxy",
+         vethDefaultRoute,
+         {"http_proxy=http://proxy.test:3128"},
+         "True",
+         "True",
+         "True",
          std::string(kConfigured) + kLan + ", and uses a proxy server. "},
-        {"tun device carrying the default route", tunDefaultRoute, {}, "True", "False", "True",
+        {"tun device carrying the default route",
+         tunDefaultRoute,
+         {},
+         "True",
+         "False",
+         "True",
          std::string(kConfigured) + kLan + "."},
     };
     for (const Case& c : cases) {
