@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "core/boolean_text.h"
+#include "core/text.h"
 #include "ui/icons.h"
 #include "ui/line_breaks.h"
 #include "ui/twips.h"
@@ -33,6 +33,9 @@ connectionStatus::connectionStatus(connection::ConnectedStateSource& source, QWi
     connect(Command1, &QPushButton::clicked, this, &connectionStatus::Command1_Click);
     Label1 =
         ui::placed(new QLabel(QStringLiteral("Summary"), this), "Label1", 240, 2160, 2535, 255);
+    // "RAS Installed" is wider in our font than in the one the layout was drawn for.
+    for (QLabel* label : {Label2, Label3, Label4, Label5, Label6, Label1})
+        ui::widenToCaption(label);
     Text6 = ui::placed(new QPlainTextEdit(this), "Text6", 240, 2400, 5535, 1005);
     Text6->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text6->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string_view>
 
 #include "connection/kernel_connected_state.h"
+#include "core/text.h"
 
 extern char** environ;
 
@@ -43,6 +43,8 @@ struct Route {
     unsigned long metric = 0;
 };
 
+using Words = std::vector<std::string>;
+
 // The routes of a table file, after its header lines; read() makes a route of the words of a
 // line, or nothing of a line it cannot read.
 template <class Read>
@@ -52,8 +54,7 @@ std::vector<Route> readRoutes(const fs::path& file, int headerLines, Read read) 
     std::string line;
     for (int i = 0; i < headerLines; ++i) std::getline(in, line);
     while (std::getline(in, line)) {
-        std::istringstream words(line);
-        const std::optional<Route> route = read(words);
+        const std::optional<Route> route = read(core::splitWords(line));
         if (route && (route->flags & RTF_UP) && !(route->flags & RTF_REJECT))
             routes.push_back(*route);
     }
@@ -62,31 +63,25 @@ std::vector<Route> readRoutes(const fs::path& file, int headerLines, Read read) 
 
 // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT, in hex but Metric.
 std::vector<Route> ipv4Routes(const fs::path& proc) {
-    return readRoutes(proc / "net/route", 1, [](std::istringstream& words) -> std::optional<Route> {
-        std::string iface, dest, gateway, flags, refcnt, use, metric, mask;
-        if (!(words >> iface >> dest >> gateway >> flags >> refcnt >> use >> metric >> mask))
-            return std::nullopt;
-        const auto d = number(dest, 16), f = number(flags, 16), me = number(metric, 10),
-                   m = number(mask, 16);
-        if (!d || !f || !me || !m) return std::nullopt;
-        return Route{iface, *d == 0 && *m == 0, *f, *me};
+    return readRoutes(proc / "net/route", 1, [](const Words& w) -> std::optional<Route> {
+        if (w.size() < 8) return std::nullopt;
+        const auto dest = number(w[1], 16), flags = number(w[3], 16), metric = number(w[6], 10),
+                   mask = number(w[7], 16);
+        if (!dest || !flags || !metric || !mask) return std::nullopt;
+        return Route{w[0], *dest == 0 && *mask == 0, *flags, *metric};
     });
 }
 
 // Destination, its prefix length, source, its prefix length, next hop, metric, reference
 // count, use, flags, device; all but the device in hex, with no header line.
 std::vector<Route> ipv6Routes(const fs::path& proc) {
-    return readRoutes(
-        proc / "net/ipv6_route", 0, [](std::istringstream& words) -> std::optional<Route> {
-            std::string dest, length, source, sourceLength, next, metric, refcnt, use, flags, dev;
-            if (!(words >> dest >> length >> source >> sourceLength >> next >> metric >> refcnt >>
-                  use >> flags >> dev))
-                return std::nullopt;
-            const auto l = number(length, 16), me = number(metric, 16), f = number(flags, 16);
-            if (!l || !me || !f || dest.size() != 32) return std::nullopt;
-            const bool anyDestination = dest.find_first_not_of('0') == std::string::npos;
-            return Route{dev, anyDestination && *l == 0, *f, *me};
-        });
+    return readRoutes(proc / "net/ipv6_route", 0, [](const Words& w) -> std::optional<Route> {
+        if (w.size() < 10 || w[0].size() != 32) return std::nullopt;
+        const auto length = number(w[1], 16), metric = number(w[5], 16), flags = number(w[8], 16);
+        if (!length || !metric || !flags) return std::nullopt;
+        const bool anyDestination = w[0].find_first_not_of('0') == std::string::npos;
+        return Route{w[9], anyDestination && *length == 0, *flags, *metric};
+    });
 }
 
 // The default route that traffic of the family takes: the one of lowest metric.
@@ -129,12 +124,12 @@ std::set<std::string> addressedInterfaces(const fs::path& proc, const std::vecto
         if (!(r.flags & RTF_GATEWAY) && !r.isDefault) names.insert(r.interface);
     std::ifstream in(proc / "net/if_inet6");
     std::string line;
+    // Address, interface index, prefix length, scope, flags, device.
     while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string address, index, length, scope, flags, dev;
-        if (!(words >> address >> index >> length >> scope >> flags >> dev)) continue;
-        const auto s = number(scope, 16);
-        if (s && *s != kIpv6LinkScope && *s != kIpv6HostScope) names.insert(dev);
+        const Words w = core::splitWords(line);
+        if (w.size() < 6) continue;
+        const auto scope = number(w[3], 16);
+        if (scope && *scope != kIpv6LinkScope && *scope != kIpv6HostScope) names.insert(w[5]);
     }
     return names;
 }
@@ -160,10 +155,8 @@ bool executableFile(const fs::path& file) {
 bool pppdInstalled(const Environment& environment, const std::vector<fs::path>& programDirs) {
     std::vector<fs::path> dirs;
     if (const auto path = environment.find("PATH"); path != environment.end()) {
-        std::istringstream entries(path->second);
-        std::string dir;
-        while (std::getline(entries, dir, ':'))
-            if (!dir.empty() && dir.front() == '/') dirs.emplace_back(dir);
+        for (const std::string& dir : core::splitWords(path->second, ":"))
+            if (dir.front() == '/') dirs.emplace_back(dir);
     }
     dirs.insert(dirs.end(), programDirs.begin(), programDirs.end());
     for (const fs::path& dir : dirs)

@@ -13,4 +13,7 @@ std::vector<std::string> splitWords(std::string_view line, std::string_view blan
 // The text without leading and trailing space characters; no other character counts as blank.
 std::string trimSpaces(std::string_view text);
 
+// The runtime's boolean as text: "True" or "False".
+inline const char* booleanText(bool value) { return value ? "True" : "False"; }
+
 }  // namespace core

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -24,6 +25,11 @@ void useDesignFont(QWidget* window) {
     QFont font = window->font();
     font.setPointSize(8);
     window->setFont(font);
+}
+
+void widenToCaption(QLabel* label) {
+    const int needed = label->sizeHint().width();
+    if (needed > label->width()) label->resize(needed, label->height());
 }
 
 void setClientSizeTwips(QWidget* w, int width, int height) {

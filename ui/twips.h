@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 namespace ui {
 
 // Pixels for a length in twips at the primary screen's logical dpi (15 twips a pixel at 96 dpi).
@@ -23,6 +25,10 @@ W* placed(W* widget, const char* name, int left, int top, int width, int height)
 // Gives a window the 8-point font its twips layout was made for; at larger sizes captions and
 // columns no longer fit their controls.
 void useDesignFont(QWidget* window);
+
+// Widens a label to its caption where the window's font draws the caption wider than the box
+// the layout gave it, which was drawn for a narrower face; the label keeps its place and height.
+void widenToCaption(QLabel* label);
 
 // Sets the size of a window's client area (the frame comes on top of it).
 void setClientSizeTwips(QWidget* w, int width, int height);

@@ -74,9 +74,12 @@ TEST_F(ConnectionStatusTest, ShowsItselfAsDesignedWithEmptyFieldsAndAsksNothing)
     };
     for (const Control& c : controls) {
         auto* w = child<QWidget>(c.name);
-        EXPECT_EQ(w->geometry(), QRect(ui::twipsToPixels(c.left), ui::twipsToPixels(c.top),
-                                       ui::twipsToPixels(c.width), ui::twipsToPixels(c.height)))
-            << c.name;
+        QRect designed(ui::twipsToPixels(c.left), ui::twipsToPixels(c.top),
+                       ui::twipsToPixels(c.width), ui::twipsToPixels(c.height));
+        // A label is as wide as its caption where the font draws that wider than designed.
+        if (qobject_cast<QLabel*>(w))
+            designed.setWidth(std::max(designed.width(), w->sizeHint().width()));
+        EXPECT_EQ(w->geometry(), designed) << c.name;
         QString caption;
         if (auto* label = qobject_cast<QLabel*>(w)) caption = label->text();
         if (auto* button = qobject_cast<QPushButton*>(w)) caption = button->text();
