@@ -28,7 +28,8 @@ struct KernelRoots {
 // Connected when a default route (IPv4 or IPv6) exists. Modem when a default route in effect
 // goes through a PPP or raw-IP link, LAN when through any other kind; proxy when the
 // environment names one; RAS installed when pppd is; configured when an interface other than
-// loopback is up with an address; offline when none but loopback is up. Modem busy never.
+// loopback is up with an address other than a link-local one; offline when none but loopback is
+// up. Modem busy never.
 class KernelConnectedState final : public ConnectedStateSource {
   public:
     explicit KernelConnectedState(KernelRoots roots = {}) : roots_(std::move(roots)) {}
