@@ -7,6 +7,7 @@ LineChannel::LineChannel(ByteSource& source, FdWaiter& waiter, std::size_t maxLi
     : source_(source), waiter_(waiter), maxLine_(maxLine) {}
 
 LineStatus LineChannel::readLine(std::string& line, Clock::time_point deadline) {
+    bool readable = false;  // the waiter has just reported the source readable
     for (;;) {
         if (const auto end = buffer_.find('\n'); end != std::string::npos) {
             if (end > maxLine_) return LineStatus::TooLong;
@@ -17,6 +18,10 @@ LineStatus LineChannel::readLine(std::string& line, Clock::time_point deadline) 
         }
         if (buffer_.size() > maxLine_) return LineStatus::TooLong;
         if (closed_) return LineStatus::Closed;
+        // A source that keeps sending cannot hold the caller past its deadline; but what the
+        // waiter found in time is read, even when a nested wait returned it late.
+        if (!readable && Clock::now() >= deadline) return LineStatus::TimedOut;
+        readable = false;
 
         char chunk[1024];
         const long n = source_.readSome(chunk, sizeof chunk);
@@ -30,6 +35,7 @@ LineStatus LineChannel::readLine(std::string& line, Clock::time_point deadline) 
         }
         switch (waiter_.waitReadable(source_.readFd(), deadline)) {
             case WaitResult::Ready:
+                readable = true;
                 break;
             case WaitResult::TimedOut:
                 return LineStatus::TimedOut;

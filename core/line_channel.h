@@ -28,7 +28,8 @@ class LineChannel {
 
     LineChannel(ByteSource& source, FdWaiter& waiter, std::size_t maxLine = kDefaultMaxLine);
 
-    // The next line, without its LF or a CR before it. Closed means end of file or a read error
+    // The next line, without its LF or a CR before it; TimedOut once the deadline has passed
+    // before the line is complete. Closed means end of file or a read error
     // (a partial last line is dropped); TooLong means the other side broke the framing, and the
     // channel should not be read again.
     LineStatus readLine(std::string& line, Clock::time_point deadline);

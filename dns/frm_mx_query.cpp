@@ -43,22 +43,16 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
-// While the lookup waits with the event loop running, the window repaints but takes no input,
-// so no second lookup can start inside the first.
+// While the lookup waits with the event loop running, every window repaints but none takes
+// input, as if the lookup held the whole program: so no second lookup and no trace can start
+// inside it.
 class InputBlock final : public QObject {
   public:
-    explicit InputBlock(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    InputBlock() { qApp->installEventFilter(this); }
     ~InputBlock() override { qApp->removeEventFilter(this); }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!isUserInput(event->type()) || !watched->isWidgetType()) return false;
-        const auto* widget = static_cast<QWidget*>(watched);
-        return window_ && (widget == window_ || window_->isAncestorOf(widget));
-    }
-
-  private:
-    QPointer<QWidget> window_;
+    bool eventFilter(QObject*, QEvent* event) override { return isUserInput(event->type()); }
 };
 
 }  // namespace
@@ -148,7 +142,7 @@ void frmMXQuery::runLookup() {
     std::optional<QString> error;
     {
         ui::BusyCursor busy;
-        InputBlock block(this);
+        InputBlock block;
         // On the stack, not in the window: it must outlive the wait whatever happens to us.
         ui::EventLoopWaiter waiter;
         activeWaiter_ = &waiter;

@@ -1,53 +1,79 @@
-// A local QEventLoop with a QSocketNotifier and a precise QTimer.
+// A local QEventLoop per nesting depth with its QSocketNotifier and precise QTimer.
 #include "ui/event_loop_waiter.h"
-
-#include <poll.h>
 
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
 
 namespace ui {
 
-struct EventLoopWaiter::Wait {
+struct EventLoopWaiter::Level {
     QEventLoop loop;
-    // Anything that ends the loop without a notifier or timer (cancel, the program quitting)
-    // counts as cancelled.
+    QTimer timer;
+    std::unique_ptr<QSocketNotifier> notifier;
+    // Anything that ends the loop without the notifier, the timer or cancel() (the program
+    // quitting) counts as cancelled.
     core::WaitResult result = core::WaitResult::Cancelled;
-    Wait* outer = nullptr;
+    bool settled = false;
+
+    Level() {
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [this] {
+            if (!settled) settle(core::WaitResult::TimedOut);
+        });
+    }
+
+    void watch(int fd) {
+        if (notifier && notifier->socket() == fd) {
+            notifier->setEnabled(true);
+            return;
+        }
+        notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, [this] {
+            if (!settled) settle(core::WaitResult::Ready);
+        });
+    }
+
+    // The first outcome stays: the notifier is off at once, so a descriptor that stays
+    // readable does not fire again inside a nested wait, and a later time-out cannot replace it.
+    void settle(core::WaitResult outcome) {
+        result = outcome;
+        settled = true;
+        notifier->setEnabled(false);
+        timer.stop();
+        loop.quit();
+    }
 };
 
+EventLoopWaiter::EventLoopWaiter() = default;
+EventLoopWaiter::~EventLoopWaiter() = default;
+
 core::WaitResult EventLoopWaiter::waitReadable(int fd, core::Clock::time_point deadline) {
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 0) > 0) return core::WaitResult::Ready;
+    // Past the deadline nothing more is read, however much is waiting.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - core::Clock::now());
     if (left.count() <= 0) return core::WaitResult::TimedOut;
 
-    Wait wait;
-    wait.outer = current_;
-    current_ = &wait;
-    QSocketNotifier notifier(fd, QSocketNotifier::Read);
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &wait.loop, [&wait] {
-        wait.result = core::WaitResult::Ready;
-        wait.loop.quit();
-    });
-    QObject::connect(&timer, &QTimer::timeout, &wait.loop, [&wait] {
-        wait.result = core::WaitResult::TimedOut;
-        wait.loop.quit();
-    });
-    timer.start(static_cast<int>(left.count()));
+    if (depth_ == levels_.size()) levels_.push_back(std::make_unique<Level>());
+    Level& wait = *levels_[depth_];
+    wait.result = core::WaitResult::Cancelled;
+    wait.settled = false;
+    wait.watch(fd);
+    wait.timer.start(static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    ++depth_;
     wait.loop.exec();
-    current_ = wait.outer;
+    --depth_;
+    if (!wait.settled) {
+        wait.notifier->setEnabled(false);
+        wait.timer.stop();
+    }
     return wait.result;
 }
 
 void EventLoopWaiter::cancel() {
-    if (!current_) return;
-    current_->result = core::WaitResult::Cancelled;
-    current_->loop.quit();
+    if (depth_ > 0) levels_[depth_ - 1]->settle(core::WaitResult::Cancelled);
 }
 
 }  // namespace ui

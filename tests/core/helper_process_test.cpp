@@ -1,14 +1,12 @@
-// Starting and ending helper programs, and reading their lines.
+// Starting and ending helper programs, and reading their lines through the channel.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 
 #include "core/helper_process_linux.h"
 #include "core/line_channel.h"
 #include "core/poll_waiter.h"
-#include "tests/support/fake_waiter.h"
 
 namespace {
 
@@ -87,70 +85,6 @@ TEST(HelperProcess, InheritsNothingButItsPipes) {
     // 3 is the listing's own directory.
     EXPECT_EQ(allLines(helper), (std::vector<std::string>{"0", "1", "2", "3"}));
     std::fclose(leaky);
-}
-
-// A byte stream delivered in scripted chunks; an empty chunk means "nothing there yet".
-class ChunkSource final : public core::ByteSource {
-  public:
-    explicit ChunkSource(std::deque<std::string> chunks) : chunks_(std::move(chunks)) {}
-    int readFd() const override { return -1; }
-    long readSome(char* buffer, std::size_t size) override {
-        if (chunks_.empty()) return 0;
-        std::string chunk = std::move(chunks_.front());
-        chunks_.pop_front();
-        if (chunk.empty()) return kWouldBlock;
-        const std::size_t n = std::min(size, chunk.size());
-        chunk.copy(buffer, n);
-        if (n < chunk.size()) chunks_.push_front(chunk.substr(n));
-        return static_cast<long>(n);
-    }
-
-  private:
-    std::deque<std::string> chunks_;
-};
-
-TEST(LineChannel, Framing) {
-    using S = core::LineStatus;
-    const struct {
-        const char* name;
-        std::deque<std::string> chunks;
-        std::vector<std::pair<S, std::string>> reads;
-    } cases[] = {
-        {"split across reads",
-         {"rea", "", "dy ping\r\nno", "ne\n"},
-         {{S::Line, "ready ping"}, {S::Line, "none"}}},
-        {"partial last line dropped",
-         {"none\nrepl"},
-         {{S::Line, "none"}, {S::Closed, ""}, {S::Closed, ""}}},
-        {"longest line", {std::string(16, 'x') + "\n"}, {{S::Line, std::string(16, 'x')}}},
-        {"line too long", {std::string(17, 'x') + "\n"}, {{S::TooLong, ""}}},
-        {"no end in sight", {std::string(40, 'x')}, {{S::TooLong, ""}}},
-    };
-    for (const auto& c : cases) {
-        ChunkSource source(c.chunks);
-        test::FakeWaiter waiter;
-        core::LineChannel channel(source, waiter, 16);
-        for (const auto& [status, text] : c.reads) {
-            std::string line;
-            ASSERT_EQ(channel.readLine(line, core::Clock::now()), status) << c.name;
-            if (status == S::Line) {
-                EXPECT_EQ(line, text) << c.name;
-            }
-        }
-    }
-}
-
-TEST(LineChannel, WaitOutcomesPassThrough) {
-    for (const auto& [wait, status] :
-         {std::pair{core::WaitResult::TimedOut, core::LineStatus::TimedOut},
-          std::pair{core::WaitResult::Cancelled, core::LineStatus::Cancelled}}) {
-        ChunkSource source({"", ""});
-        test::FakeWaiter waiter;
-        waiter.result = wait;
-        core::LineChannel channel(source, waiter);
-        std::string line;
-        EXPECT_EQ(channel.readLine(line, core::Clock::now()), status);
-    }
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// LineChannel: framing of the helper's lines, and the deadline kept across reads and waits.
+#include "core/line_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <thread>
+
+#include "tests/support/fake_waiter.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using core::Clock;
+using S = core::LineStatus;
+
+const auto kLater = 10s;  // a deadline that no case reaches
+
+// A byte stream delivered in scripted chunks; an empty chunk means "nothing there yet".
+class ChunkSource final : public core::ByteSource {
+  public:
+    explicit ChunkSource(std::deque<std::string> chunks) : chunks_(std::move(chunks)) {}
+    int readFd() const override { return -1; }
+    long readSome(char* buffer, std::size_t size) override {
+        if (chunks_.empty()) return 0;
+        std::string chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+        if (chunk.empty()) return kWouldBlock;
+        const std::size_t n = std::min(size, chunk.size());
+        chunk.copy(buffer, n);
+        if (n < chunk.size()) chunks_.push_front(chunk.substr(n));
+        return static_cast<long>(n);
+    }
+
+  private:
+    std::deque<std::string> chunks_;
+};
+
+TEST(LineChannel, Framing) {
+    const struct {
+        const char* name;
+        std::deque<std::string> chunks;
+        std::vector<std::pair<S, std::string>> reads;
+    } cases[] = {
+        {"split across reads",
+         {"rea", "", "dy ping\r\nno", "ne\n"},
+         {{S::Line, "ready ping"}, {S::Line, "none"}}},
+        {"partial last line dropped",
+         {"none\nrepl"},
+         {{S::Line, "none"}, {S::Closed, ""}, {S::Closed, ""}}},
+        {"longest line", {std::string(16, 'x') + "\n"}, {{S::Line, std::string(16, 'x')}}},
+        {"line too long", {std::string(17, 'x') + "\n"}, {{S::TooLong, ""}}},
+        {"no end in sight", {std::string(40, 'x')}, {{S::TooLong, ""}}},
+    };
+    for (const auto& c : cases) {
+        ChunkSource source(c.chunks);
+        test::FakeWaiter waiter;
+        core::LineChannel channel(source, waiter, 16);
+        for (const auto& [status, text] : c.reads) {
+            std::string line;
+            ASSERT_EQ(channel.readLine(line, Clock::now() + kLater), status) << c.name;
+            if (status == S::Line) {
+                EXPECT_EQ(line, text) << c.name;
+            }
+        }
+    }
+}
+
+TEST(LineChannel, WaitOutcomesPassThrough) {
+    for (const auto& [wait, status] : {std::pair{core::WaitResult::TimedOut, S::TimedOut},
+                                       std::pair{core::WaitResult::Cancelled, S::Cancelled}}) {
+        ChunkSource source({"", ""});
+        test::FakeWaiter waiter;
+        waiter.result = wait;
+        core::LineChannel channel(source, waiter);
+        std::string line;
+        EXPECT_EQ(channel.readLine(line, Clock::now() + kLater), status);
+    }
+}
+
+TEST(LineChannel, DeadlineIsCheckedBeforeEachRead) {
+    // A line already taken in is handed out whatever the time; bytes still unread are not
+    // read once the deadline has passed, unless the waiter has just found them in time.
+    const struct {
+        const char* name;
+        std::deque<std::string> chunks;
+        bool lineBuffered;  // a first readLine took in this line along with the first
+        std::chrono::milliseconds deadline;
+        std::chrono::milliseconds waitReturnsAfter;
+        S expected;
+    } cases[] = {
+        {"bytes waiting, deadline passed", {"none\n"}, false, -1ms, 0ms, S::TimedOut},
+        {"line taken in, deadline passed", {"ready ping\nnone\n"}, true, -1ms, 0ms, S::Line},
+        {"ready found in time, returned late", {"", "none\n"}, false, 20ms, 60ms, S::Line},
+    };
+    for (const auto& c : cases) {
+        ChunkSource source(c.chunks);
+        test::FakeWaiter waiter;
+        waiter.duringWait = [&] { std::this_thread::sleep_for(c.waitReturnsAfter); };
+        core::LineChannel channel(source, waiter);
+        std::string line;
+        if (c.lineBuffered) {
+            ASSERT_EQ(channel.readLine(line, Clock::now() + kLater), S::Line);
+        }
+        EXPECT_EQ(channel.readLine(line, Clock::now() + c.deadline), c.expected) << c.name;
+        if (c.expected == S::Line) {
+            EXPECT_EQ(line, "none") << c.name;
+        }
+    }
+}
+
+TEST(LineChannel, SourceThatNeverPausesEndsAtTheDeadline) {
+    // One byte per read and never a line end: without the check before each read only the
+    // line limit would end it, some four seconds on.
+    class Trickle final : public core::ByteSource {
+      public:
+        int readFd() const override { return -1; }
+        long readSome(char* buffer, std::size_t) override {
+            std::this_thread::sleep_for(1ms);
+            buffer[0] = 'x';
+            return 1;
+        }
+    } source;
+    test::FakeWaiter waiter;
+    core::LineChannel channel(source, waiter);
+    std::string line;
+    const auto start = Clock::now();
+    EXPECT_EQ(channel.readLine(line, start + 50ms), S::TimedOut);
+    EXPECT_LT(Clock::now() - start, 2s);
+}
+
+}  // namespace
