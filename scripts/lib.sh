@@ -3,12 +3,14 @@
 
 # librsvg2-bin renders the icon sizes from the artwork.
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev librsvg2-bin)
-RUN_PACKAGES=(libcap2-bin)
+# The windows' design font (Liberation Sans; without it they fall back to the desktop's font).
+RUN_PACKAGES=(libcap2-bin fonts-liberation2)
 # Peers and servers the tests drive: namespaces, the route tracers to compare with, a DNS
-# server and dig, packet filtering and delay for the silent and late hops; the validators of
-# the installed menu entry and metainfo.
+# server and dig, packet filtering and delay for the silent and late hops; the fonts the
+# window tests measure captions in; the validators of the installed menu entry and metainfo.
 TEST_PACKAGES=(iproute2 iptables traceroute iputils-tracepath iputils-ping dnsmasq-base
-               bind9-dnsutils libcap2-bin procps fonts-dejavu-core desktop-file-utils appstream)
+               bind9-dnsutils libcap2-bin procps fonts-dejavu-core fonts-liberation2
+               desktop-file-utils appstream)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -5,7 +5,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextLayout>
 #include <QTextOption>
+#include <cmath>
 
 namespace ui {
 namespace {
@@ -66,12 +68,17 @@ QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QFontMetricsF metrics(opt.font);
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, opt.text, 0, nullptr);
+    // As wide as paint() draws it: the text laid out at the stops, with the item's margins.
+    QTextLayout layout(opt.text, opt.font);
+    layout.setTextOption(tabbedOption(opt.font, units_));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    const QList<qreal> stops = dialogUnitTabStops(opt.font, units_);
-    const qreal lastStop = stops.isEmpty() ? 0 : stops.last();
-    size.setWidth(static_cast<int>(std::max<qreal>(size.width(), lastStop + bounds.width())));
+    size.setWidth(static_cast<int>(std::ceil(layout.lineAt(0).naturalTextWidth())) + 2 * margin);
     return size;
 }
 

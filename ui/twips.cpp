@@ -2,6 +2,7 @@
 #include "ui/twips.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -22,7 +23,11 @@ void placeTwips(QWidget* w, int left, int top, int width, int height) {
 }
 
 void useDesignFont(QWidget* window) {
+    // Liberation Sans has the widths of the face the layouts were drawn with; the desktop's
+    // sans-serif is wider, so it is only the fallback.
+    static const bool designFace = QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"));
     QFont font = window->font();
+    if (designFace) font.setFamily(QStringLiteral("Liberation Sans"));
     font.setPointSize(8);
     window->setFont(font);
 }

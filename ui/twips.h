@@ -22,8 +22,9 @@ W* placed(W* widget, const char* name, int left, int top, int width, int height)
     return widget;
 }
 
-// Gives a window the 8-point font its twips layout was made for; at larger sizes captions and
-// columns no longer fit their controls.
+// Gives a window the font its twips layout was made for: Liberation Sans at 8 points, or the
+// desktop's sans-serif at 8 points where it is not installed. In a wider font or at larger sizes
+// captions and columns no longer fit their controls.
 void useDesignFont(QWidget* window);
 
 // Widens a label to its caption where the window's font draws the caption wider than the box
