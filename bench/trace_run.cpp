@@ -1,6 +1,7 @@
 // Runs one route trace through the main window, headless, and prints what the window shows.
-//   trace_run [--netns NAME] HOST      (offscreen, unless QT_QPA_PLATFORM names a platform)
-// With --netns the ICMP helper runs inside that network namespace (the benchmark's topology).
+//   trace_run [--netns NAME] [--probe PATH] HOST   (offscreen, unless QT_QPA_PLATFORM says)
+// With --netns the ICMP helper runs inside that network namespace (the benchmark's topology);
+// --probe runs another helper than the build's, such as the installed one.
 // Prints Text4, a line "List1: ..." and last "elapsed_ms: ..." (click to the end of TraceRT);
 // message boxes and the longest gap between event-loop turns during the trace go to stderr.
 #include <QApplication>
@@ -42,16 +43,23 @@ class PrintedMessages final : public core::MessageSink {
 
 int main(int argc, char* argv[]) {
     std::vector<std::string> helper;
+    std::string probe = OSTRELLE_PROBE_PATH;
     int arg = 1;
-    if (arg + 1 < argc && std::strcmp(argv[arg], "--netns") == 0) {
-        helper = {"ip", "netns", "exec", argv[arg + 1]};
-        arg += 2;
+    // Options come in pairs before the host.
+    for (; arg + 2 < argc; arg += 2) {
+        if (std::strcmp(argv[arg], "--netns") == 0) {
+            helper = {"ip", "netns", "exec", argv[arg + 1]};
+        } else if (std::strcmp(argv[arg], "--probe") == 0) {
+            probe = argv[arg + 1];
+        } else {
+            break;
+        }
     }
     if (arg + 1 != argc) {
-        std::fprintf(stderr, "usage: trace_run [--netns NAME] HOST\n");
+        std::fprintf(stderr, "usage: trace_run [--netns NAME] [--probe PATH] HOST\n");
         return 2;
     }
-    helper.push_back(OSTRELLE_PROBE_PATH);
+    helper.push_back(probe);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     PrintedMessages messages;

@@ -5,6 +5,9 @@
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev librsvg2-bin)
 # The windows' design font (Liberation Sans; without it they fall back to the desktop's font).
 RUN_PACKAGES=(libcap2-bin fonts-liberation2)
+# What the Debian package's build uses: dpkg-shlibdeps and Debian's build flags; file, which
+# CPack runs to find the binaries.
+PACKAGE_PACKAGES=(dpkg-dev file)
 # Peers and servers the tests drive: namespaces, the route tracers to compare with, a DNS
 # server and dig, packet filtering and delay for the silent and late hops; the fonts the
 # window tests measure captions in; the validators of the installed menu entry and metainfo.

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs the build into a fresh prefix and checks what the desktop relies on: the program and
-# its helpers where the program looks for them, the menu entry, the icons and the metainfo, the
-# last two as their validators see them.
+# its helpers where the program looks for them, the menu entry, the icons, the metainfo and the
+# manual page, the menu entry and metainfo as their validators see them.
 #   install_test.sh BUILD_DIR APP_ID VERSION
 set -euo pipefail
 build=$1
@@ -24,6 +24,9 @@ expect libexec/ostrelle/ostrelle-probe
 expect share/applications/$id.desktop
 expect share/metainfo/$id.metainfo.xml
 expect share/icons/hicolor/scalable/apps/$id.svg
+expect share/man/man1/ostrelle.1.gz
+expect share/doc/ostrelle/copyright
+expect share/doc/ostrelle/changelog.gz
 for size in 16 22 24 32 48 64 128 256; do
     expect share/icons/hicolor/${size}x${size}/apps/$id.png
 done

@@ -1,5 +1,10 @@
 # Install step: gives the installed helper cap_net_raw, warning instead of failing when it
-# cannot (no setcap, not root, a file system without capabilities).
+# cannot (no setcap, not root, a file system without capabilities). A staged install (DESTDIR,
+# as CPack makes) is left alone: packages lose capabilities, so the package's own install step
+# grants it.
+if(DEFINED ENV{DESTDIR} AND NOT "$ENV{DESTDIR}" STREQUAL "")
+    return()
+endif()
 find_program(OSTRELLE_SETCAP setcap PATHS /usr/sbin /sbin)
 if(NOT OSTRELLE_SETCAP)
     message(WARNING "setcap not found; route traces need: sudo setcap cap_net_raw+ep ${OSTRELLE_PROBE_INSTALLED}")

@@ -1,0 +1,75 @@
+#!/bin/bash
+# Checks the installed Debian package as an ordinary user meets it: the menu entry and metainfo
+# valid, the helper's capability, --version, the menu entry's command showing the main window
+# on a virtual display, and one route trace through the installed helper inside a chain of
+# network namespaces. The user is made for the check and removed after it.
+#   package_check.sh TRACE_RUN      (root, after apt-get install ./build-deb/ostrelle_*.deb)
+set -euo pipefail
+if [[ $(id -u) -ne 0 ]]; then
+    echo "package_check: needs root (network namespaces, a throwaway user)" >&2
+    exit 1
+fi
+trace_run=$(readlink -f "$1")
+chain=$(dirname "$(readlink -f "$0")")/../net/chain.sh
+id=org.ostrelle.Ostrelle
+entry=/usr/share/applications/$id.desktop
+probe=/usr/libexec/ostrelle/ostrelle-probe
+version=$(dpkg-query -W -f='${Version}' ostrelle)
+user=ostrelle-check-$$
+prefix=ostpk$$
+work=$(mktemp -d)
+cleanup() {
+    bash "$chain" down "$prefix"
+    if id "$user" >/dev/null 2>&1; then userdel "$user"; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "package_check: $*" >&2
+    exit 1
+}
+
+echo "-- menu entry and metainfo"
+desktop-file-validate "$entry"
+appstreamcli validate --no-net "/usr/share/metainfo/$id.metainfo.xml"
+/usr/sbin/getcap "$probe" | grep -q 'cap_net_raw=ep' || fail "$probe lacks cap_net_raw"
+
+useradd --no-create-home --shell /usr/sbin/nologin --user-group "$user"
+# A home and runtime directory of its own, removed with the rest.
+chmod 755 "$work"
+install -d -o "$user" -g "$user" -m 700 "$work/home"
+as_user=(runuser -u "$user" -- env HOME="$work/home" XDG_RUNTIME_DIR="$work/home")
+
+echo "-- ostrelle --version as $user"
+answer=$("${as_user[@]}" ostrelle --version)
+[[ $answer == "Ostrelle $version" ]] || fail "--version says \"$answer\", not \"Ostrelle $version\""
+
+echo "-- the menu entry's command on a virtual display"
+command=$(sed -n 's/^Exec=//p' "$entry")
+# The window is up once the display server lists it by its caption; the program stays live.
+# shellcheck disable=SC2016  # expanded by the inner shell
+"${as_user[@]}" xvfb-run -a sh -c '
+    $1 & pid=$!
+    for _ in $(seq 100); do
+        if xwininfo -root -tree | grep -q "Ostrelle c/o Kestrin"; then
+            kill "$pid"
+            exit 0
+        fi
+        kill -0 "$pid" 2>/dev/null || exit 1
+        sleep 0.1
+    done
+    kill "$pid"
+    exit 1' sh "$command" || fail "\"$command\" showed no main window within 10 s"
+
+echo "-- one route trace as $user through $probe"
+bash "$chain" up "$prefix" --routers 2 --out "$work/addresses"
+target=$(awk '$1 == "target" {print $2}' "$work/addresses")
+# The runner comes from the build tree, which the user may not be able to read.
+install -m 755 "$trace_run" "$work/trace_run"
+report=$(ip netns exec "${prefix}c" "${as_user[@]}" "$work/trace_run" --probe "$probe" "$target")
+echo "$report"
+for hop in $(awk '$1 == "router" {print $3}' "$work/addresses") "$target"; do
+    grep -q "$hop" <<<"$report" || fail "the trace did not list $hop"
+done
+grep -q "Trace Route Complete" <<<"$report" || fail "the trace did not complete"
+echo "package_check: all good"
