@@ -10,7 +10,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 the route to a host with ICMP echo probes of rising time-to-live and lists
 every hop as it answers. Its DNS window shows the DNS servers and domain of
 this machine and the mail exchangers of a domain, found with a DNS query that
-Ostrelle builds, sends and reads itself.
+Ostrelle builds, sends and reads itself; its connection status window tells
+whether this machine has a default route, through a LAN or a modem, and
+whether a proxy is set.
 
 Route traces need no root: the probes are sent by a small helper that holds
 the capability cap_net_raw and drops it once its socket is open.")
