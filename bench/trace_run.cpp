@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "bench/printed_messages.h"
 #include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
@@ -27,19 +28,6 @@
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
 #include "ui/message_box.h"
-
-namespace {
-
-// A box would wait for a click that never comes: its text goes to standard error instead.
-class PrintedMessages final : public core::MessageSink {
-  public:
-    void show(const std::string& text, const std::string& title, core::MessageIcon) override {
-        std::fprintf(stderr, "message box \"%s\": %s\n",
-                     (title.empty() ? core::kProgramTitle : title.c_str()), text.c_str());
-    }
-};
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     std::vector<std::string> helper;
@@ -62,7 +50,7 @@ int main(int argc, char* argv[]) {
     helper.push_back(probe);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    PrintedMessages messages;
+    bench::PrintedMessages messages;
     ui::setMessageSink(&messages);
 
     core::NullSocketLibrary sockets;
