@@ -37,6 +37,9 @@ class UdpSocket final : public DatagramSocket {
     Datagram receiveFrom(std::span<std::uint8_t> buffer, core::FdWaiter& waiter,
                          core::Clock::time_point deadline) override {
         for (;;) {
+            // Checked before every read, so that a socket that stays readable cannot hold
+            // the wait past its bound.
+            if (core::Clock::now() >= deadline) return {Datagram::Status::TimedOut, 0, {}};
             switch (waiter.waitReadable(fd_, deadline)) {
                 case core::WaitResult::TimedOut:
                     return {Datagram::Status::TimedOut, 0, {}};
@@ -88,6 +91,8 @@ class TcpConnection final : public StreamConnection {
                               core::Clock::time_point deadline) override {
         std::size_t done = 0;
         while (done < buffer.size()) {
+            // Checked before every read: a peer that keeps sending cannot hold the wait open.
+            if (core::Clock::now() >= deadline) return StreamStatus::TimedOut;
             const ssize_t n = ::recv(fd_, buffer.data() + done, buffer.size() - done, MSG_DONTWAIT);
             if (n > 0) {
                 done += static_cast<std::size_t>(n);

@@ -22,6 +22,21 @@ std::uint16_t wordAt(std::span<const std::uint8_t> message, std::size_t at) {
 
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
+// The preference and exchanger of an MX record whose data starts at rdata and ends with
+// record, which holds the message up to that end (its names may point back before it).
+std::pair<std::int16_t, std::string> readMxData(std::span<const std::uint8_t> record,
+                                                std::size_t rdata) {
+    try {
+        const auto preference = static_cast<std::int16_t>(wordAt(record, rdata));
+        int at = static_cast<int>(rdata + 2);
+        std::string exchanger;
+        ReadDomainName(record, at, exchanger);
+        return {preference, exchanger};
+    } catch (const OutOfRangeError&) {
+        throw MalformedAnswerError("MX record longer than its data length");
+    }
+}
+
 }  // namespace
 
 // A name is a sequence of labels ended by a zero byte or by a pointer to a name seen earlier:
@@ -77,24 +92,29 @@ std::string ParseMxAnswers(modMXQuery& state, std::span<const std::uint8_t> mess
         std::string question;
         ReadDomainName(message, position, question);
         position += 4;  // QTYPE, QCLASS
+        if (static_cast<std::size_t>(position) > message.size()) throw OutOfRangeError();
 
         std::optional<std::int16_t> best;
         std::int32_t stored = 0;
         while (answerCount != 0) {
+            // A record that the message ends inside is dropped with the count's rest: more
+            // records announced than sent leave the complete ones before them.
             std::string owner;
-            ReadDomainName(message, position, owner);
-            const std::uint16_t type = wordAt(message, position);
-            const std::size_t rdata = static_cast<std::size_t>(position) + 10;
-            const std::size_t next = rdata + wordAt(message, position + 8);  // + RDLENGTH
-            if (next > message.size()) throw OutOfRangeError();
+            std::uint16_t type = 0;
+            std::size_t rdata = 0;
+            std::size_t next = 0;
+            try {
+                ReadDomainName(message, position, owner);
+                type = wordAt(message, position);
+                rdata = static_cast<std::size_t>(position) + 10;
+                next = rdata + wordAt(message, position + 8);  // + RDLENGTH
+            } catch (const OutOfRangeError&) {
+                break;
+            }
+            if (next > message.size()) break;
 
             if (type == kTypeMx) {
-                const auto preference = static_cast<std::int16_t>(wordAt(message, rdata));
-                int at = static_cast<int>(rdata + 2);
-                std::string exchanger;
-                ReadDomainName(message, at, exchanger);
-                if (static_cast<std::size_t>(at) > next)
-                    throw MalformedAnswerError("MX record longer than its data length");
+                const auto [preference, exchanger] = readMxData(message.first(next), rdata);
                 if (!blank(exchanger)) {
                     ++stored;
                     state.MxRecords.resize(stored);

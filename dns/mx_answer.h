@@ -10,7 +10,9 @@
 
 namespace dns {
 
-// Bounds of one domain name: its wire length, and the compression pointers followed in it.
+// Bounds of one domain name: a label's length, its wire length, and the compression pointers
+// followed in it.
+inline constexpr std::size_t kMaxLabelLength = 63;
 inline constexpr int kMaxNameLength = 255;
 inline constexpr int kMaxPointersPerName = 127;
 
@@ -20,7 +22,8 @@ inline constexpr int kMaxPointersPerName = 127;
 void ReadDomainName(std::span<const std::uint8_t> message, int& position, std::string& name);
 
 // Resets the result, walks the question and answerCount answer records from position (12 for
-// a whole answer) and stores every MX record's exchanger; other records are stepped over.
+// a whole answer) and stores every MX record's exchanger; other records are stepped over. The
+// walk ends early at a record that the message ends inside, keeping the records before it.
 // Returns BestMxServer. On an error the result is left reset and the error passes on.
 std::string ParseMxAnswers(modMXQuery& state, std::span<const std::uint8_t> message, int& position,
                            std::uint16_t& answerCount);

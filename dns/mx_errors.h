@@ -19,8 +19,10 @@ inline constexpr const char* kNoDnsEntries = "No DNS entries found, MX Query can
 inline constexpr const char* kNoValidDomain = "No Valid Domain Specified";
 inline constexpr const char* kProblemSending = "Problem sending MX query";
 inline constexpr const char* kProblemReceiving = "Problem receiving MX query";
+inline constexpr const char* kEmptyLabel =
+    "The domain name has an empty label; a label is 1 to 63 bytes";
 
-// A read outside the received answer, or a query that does not fit its buffer.
+// A read outside the message being parsed.
 class OutOfRangeError : public std::out_of_range {
   public:
     OutOfRangeError() : std::out_of_range("Subscript out of range") {}

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
+#include <string_view>
 
 #include "core/dotted_address.h"
 #include "dns/mx_answer.h"
@@ -26,10 +26,46 @@ std::size_t characterCount(const std::string& text) {
     return n;
 }
 
-// The answer to our query: the same ID, and a response rather than a query.
-bool answersQuery(std::span<const std::uint8_t> message, std::uint16_t id) {
-    return message.size() >= 3 && (message[0] << 8 | message[1]) == id &&
-           (message[2] & kFlagQr) != 0;
+std::uint8_t asciiLower(std::uint8_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// The answer to our query: the same ID, a response, and our question alone, its name in any
+// letter case (RFC 5452). The query is the header and that question, so it is compared whole.
+bool answersQuery(std::span<const std::uint8_t> message, std::span<const std::uint8_t> query) {
+    if (message.size() < query.size() || message[0] != query[0] || message[1] != query[1] ||
+        (message[2] & kFlagQr) == 0 || message[4] != 0 || message[5] != 1) {
+        return false;
+    }
+    for (std::size_t i = 12; i < query.size(); ++i)
+        if (asciiLower(message[i]) != asciiLower(query[i])) return false;
+    return true;
+}
+
+std::string responseCodeName(int rcode) {
+    switch (rcode) {
+        case 1:
+            return "format error";
+        case 2:
+            return "server failure";
+        case 4:
+            return "not implemented";
+        case 5:
+            return "refused";
+        default:
+            return "response code " + std::to_string(rcode);
+    }
+}
+
+// RCODE 0 and 3 (no such name) are answers, the second without records; any other code says
+// that the server has none to give, so neither the records nor a parent domain can follow.
+void throwOnServerFailure(std::span<const std::uint8_t> answer) {
+    const int rcode = answer[3] & 0x0F;
+    if (rcode != 0 && rcode != 3)
+        throw MxQueryError("The DNS server could not answer the query (" + responseCodeName(rcode) +
+                           ")");
+}
+
+void throwIfPassed(core::Clock::time_point deadline) {
+    if (core::Clock::now() >= deadline) throw MxQueryError(kProblemReceiving);
 }
 
 // Releases the socket library once on every way out of an attempt, closing its sockets first.
@@ -56,22 +92,23 @@ class Attempt {
     bool released_ = false;
 };
 
-// Waits for the server's answer; datagrams from elsewhere or with another ID are dropped and
-// the wait goes on until the same deadline. Returns the answer's length in buffer.
+// Waits for the server's answer. Anything else is dropped and the wait goes on until the same
+// deadline, which is checked before every read, so a flood of such datagrams cannot extend it:
+// datagrams from elsewhere, empty or oversized ones, and those that do not answer our query.
+// Returns the answer's length in buffer.
 std::size_t receiveUdpAnswer(DatagramSocket& socket,
                              std::array<std::uint8_t, kReceiveBufferSize>& buffer,
-                             const Endpoint& server, std::uint16_t id, core::FdWaiter& waiter,
-                             core::Clock::time_point deadline) {
+                             const Endpoint& server, std::span<const std::uint8_t> query,
+                             core::FdWaiter& waiter, core::Clock::time_point deadline) {
     for (;;) {
+        throwIfPassed(deadline);
         buffer.fill(0);
         const Datagram d =
             socket.receiveFrom(std::span(buffer.data(), kMaxDatagram), waiter, deadline);
         if (d.status == Datagram::Status::Cancelled) throw LookupCancelled();
         if (d.status != Datagram::Status::Received) throw MxQueryError(kProblemReceiving);
-        if (!(d.from == server)) continue;
-        if (d.size == 0 || d.size > kMaxDatagram) throw MxQueryError(kProblemReceiving);
-        if (!answersQuery(std::span(buffer.data(), d.size), id)) continue;
-        return d.size;
+        if (!(d.from == server) || d.size == 0 || d.size > kMaxDatagram) continue;
+        if (answersQuery(std::span(buffer.data(), d.size), query)) return d.size;
     }
 }
 
@@ -84,8 +121,7 @@ void throwOnStream(StreamStatus status) {
 std::vector<std::uint8_t> exchangeOverTcp(Attempt& attempt, const MxPlatform& platform,
                                           core::FdWaiter& waiter, const MxQueryOptions& options,
                                           const Endpoint& server,
-                                          const std::vector<std::uint8_t>& query,
-                                          std::uint16_t id) {
+                                          const std::vector<std::uint8_t>& query) {
     const auto deadline = core::Clock::now() + options.wait;
     StreamStatus status = StreamStatus::Failed;
     attempt.stream = platform.transport.connectStream(server, waiter, deadline, status);
@@ -98,11 +134,12 @@ std::vector<std::uint8_t> exchangeOverTcp(Attempt& attempt, const MxPlatform& pl
     throwOnStream(attempt.stream->sendAll(framed));
 
     for (;;) {
+        throwIfPassed(deadline);
         std::array<std::uint8_t, 2> prefix{};
         throwOnStream(attempt.stream->receiveExact(prefix, waiter, deadline));
         std::vector<std::uint8_t> message(static_cast<std::size_t>(prefix[0] << 8 | prefix[1]));
         throwOnStream(attempt.stream->receiveExact(message, waiter, deadline));
-        if (answersQuery(message, id)) return message;
+        if (answersQuery(message, query)) return message;
     }
 }
 
@@ -125,12 +162,12 @@ std::optional<std::vector<std::uint8_t>> askServer(const modMXQuery& state,
     if (attempt.datagram->sendTo(query, server) <= 0) throw MxQueryError(kProblemSending);
 
     std::array<std::uint8_t, kReceiveBufferSize> buffer{};
-    const std::size_t size = receiveUdpAnswer(*attempt.datagram, buffer, server, id, waiter,
+    const std::size_t size = receiveUdpAnswer(*attempt.datagram, buffer, server, query, waiter,
                                               core::Clock::now() + options.wait);
     std::vector<std::uint8_t> answer(buffer.begin(), buffer.begin() + size);
     // A truncated answer may lack records or hold only some: ask again where it all fits.
     if (answer[2] & kFlagTc)
-        answer = exchangeOverTcp(attempt, platform, waiter, options, server, query, id);
+        answer = exchangeOverTcp(attempt, platform, waiter, options, server, query);
     attempt.release();
     return answer;
 }
@@ -153,7 +190,7 @@ std::string QueryMx(modMXQuery& state, const MxPlatform& platform, core::FdWaite
 
         const auto answer = askServer(state, platform, waiter, options);
         if (!answer) return {};
-        if (answer->size() < 8) throw OutOfRangeError();
+        throwOnServerFailure(*answer);
         std::uint16_t answerCount = static_cast<std::uint16_t>((*answer)[6] << 8 | (*answer)[7]);
         if (answerCount != 0) {
             int position = 12;
@@ -172,22 +209,25 @@ std::string QueryMx(modMXQuery& state, const MxPlatform& platform, core::FdWaite
 }
 
 std::string EncodeQueryName(const std::string& domain) {
+    // One trailing dot marks the name as complete, as resolvers take it; it is no empty label.
+    std::string_view name(domain);
+    if (name.ends_with('.')) name.remove_suffix(1);
     std::string result;
-    std::string label;
-    const auto close = [&] {
-        if (label.size() > 255)
-            throw std::length_error("A label of the domain is longer than 255 characters");
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = name.find('.', start);
+        const std::string_view label = name.substr(start, dot - start);
+        if (label.empty()) throw MxQueryError(kEmptyLabel);
+        if (label.size() > kMaxLabelLength)
+            throw MxQueryError("The domain name has a label of " + std::to_string(label.size()) +
+                               " bytes; a label is 1 to 63 bytes");
         result += static_cast<char>(label.size());
         result += label;
-        label.clear();
-    };
-    for (char c : domain) {
-        if (c == '.')
-            close();
-        else
-            label += c;
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
     }
-    close();
+    if (result.size() + 1 > kMaxNameLength)
+        throw MxQueryError("The domain name is " + std::to_string(result.size() + 1) +
+                           " bytes on the wire; a name is at most 255 bytes");
     return result;
 }
 
@@ -200,7 +240,6 @@ std::uint32_t ResolveServerAddress(core::HostResolver& resolver, const std::stri
 std::vector<std::uint8_t> buildMxQuery(std::uint16_t id, const std::string& domain) {
     const std::string name = EncodeQueryName(domain);
     const std::size_t length = 12 + name.size() + 5;
-    if (length > kQueryBufferSize) throw OutOfRangeError();
     std::vector<std::uint8_t> message(length, 0);
     message[0] = static_cast<std::uint8_t>(id >> 8);
     message[1] = static_cast<std::uint8_t>(id & 0xFF);

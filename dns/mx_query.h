@@ -30,17 +30,17 @@ struct MxQueryOptions {
     std::chrono::milliseconds wait{5000};  // bound of each wait for an answer
 };
 
-inline constexpr std::size_t kQueryBufferSize = 4001;
 inline constexpr std::size_t kReceiveBufferSize = 2049;
 inline constexpr std::size_t kMaxDatagram = 2048;
 
 // Asks the first DNS server for the domain's MX records (the local domain when empty) and
-// leaves the result in state. Throws MxQueryError, OutOfRangeError, MalformedAnswerError and
-// LookupCancelled.
+// leaves the result in state. Throws MxQueryError, MalformedAnswerError and LookupCancelled.
 std::string QueryMx(modMXQuery& state, const MxPlatform& platform, core::FdWaiter& waiter,
                     const MxQueryOptions& options, const std::string& domain);
 
-// The domain in label form, without the closing zero: each label preceded by its length.
+// The domain in label form, without the closing zero: each label preceded by its length. One
+// trailing dot is dropped; a name with an empty label, a label over 63 bytes or more than 255
+// bytes on the wire raises MxQueryError saying which.
 std::string EncodeQueryName(const std::string& domain);
 
 // A dotted address or a host name's first IPv4 address (network byte order), or

@@ -119,8 +119,14 @@ class Packet {
         flags_ |= 0x0200;
         return *this;
     }
-    Packet& question(const std::string& dotted) {
+    Packet& rcode(int code) {
+        flags_ = static_cast<std::uint16_t>((flags_ & 0xFFF0) | code);
+        return *this;
+    }
+    Packet& question(const std::string& dotted, std::uint16_t type = 15, std::uint16_t klass = 1) {
         question_ = full(dotted).wire;
+        qtype_ = type;
+        qclass_ = klass;
         return *this;
     }
     Packet& answer(const Record& r) {
@@ -144,8 +150,8 @@ class Packet {
         put16(b, 0);
         put16(b, 0);
         b.insert(b.end(), question_.begin(), question_.end());
-        put16(b, 15);
-        put16(b, 1);
+        put16(b, qtype_);
+        put16(b, qclass_);
         for (const Record& r : answers_) {
             b.insert(b.end(), r.owner.wire.begin(), r.owner.wire.end());
             put16(b, r.type);
@@ -163,6 +169,8 @@ class Packet {
     std::uint16_t id_ = 0x11DF;
     std::uint16_t flags_ = 0x8180;
     Bytes question_ = full("example.com").wire;
+    std::uint16_t qtype_ = 15;
+    std::uint16_t qclass_ = 1;
     std::vector<Record> answers_;
     std::optional<std::uint16_t> ancount_;
 };

@@ -71,6 +71,11 @@ Bytes farNamePacket() {
     return p;
 }
 
+test::Record withDataLength(test::Record r, std::uint16_t length) {
+    r.rdlength = length;
+    return r;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, WalkTest,
     testing::Values(
@@ -111,6 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                  packet().answer(mx(10, compressed("mail", 24))),
                  {{"mail.", 10}},
                  "mail."},
+        WalkCase{"MoreAnnouncedThanSentKeepsTheCompleteRecords",
+                 packet().answer(mx(10, "mail")).answer(mx(20, "mx2")).ancount(5),
+                 {{"mail.example.com", 10}, {"mx2.example.com", 20}},
+                 "mail.example.com"},
+        WalkCase{"LastRecordWhoseDataRunsPastTheEndIsDropped",
+                 packet().answer(mx(10, "mail")).answer(withDataLength(mx(5, "mx2"), 40)),
+                 {{"mail.example.com", 10}},
+                 "mail.example.com"},
         WalkCase{"PointerPastOffset255",
                  farNamePacket(),
                  {{"far.example.net", 10}, {"mx2.example.net", 20}},
@@ -212,49 +225,45 @@ TEST(ReadDomainName, LongestChainAndNameAccepted) {
     EXPECT_EQ(name.size(), 253u);
 }
 
-TEST(ParseMxAnswers, CountBeyondTheRecordsIsOutOfRange) {
-    dns::modMXQuery state;
-    const Bytes message = packet().answer(mx(10, "mail")).ancount(2);
-    int position = 12;
-    std::uint16_t count = 2;
-    EXPECT_THROW(dns::ParseMxAnswers(state, message, position, count), dns::OutOfRangeError);
-    EXPECT_EQ(state.MxRecordCount, 0);
-    EXPECT_EQ(state.MxRecords, std::vector<MxRecord>{{}});
-    EXPECT_EQ(state.BestMxServer, "");
-}
-
 TEST(ParseMxAnswers, ExchangerRunningPastItsDataLengthIsRejected) {
-    auto record = mx(10, "mail");
-    record.rdlength = 3;
-    const Bytes message = packet().answer(record).answer(mx(20, "mx2"));
+    const Bytes message = packet().answer(mx(20, "mx2")).answer(withDataLength(mx(10, "mail"), 3));
     dns::modMXQuery state;
     int position = 12;
     std::uint16_t count = 2;
-    EXPECT_THROW(dns::ParseMxAnswers(state, message, position, count), dns::MalformedAnswerError);
+    try {
+        dns::ParseMxAnswers(state, message, position, count);
+        FAIL() << "no error";
+    } catch (const dns::MalformedAnswerError& e) {
+        EXPECT_STREQ(e.what(), "MX record longer than its data length");
+    }
+    EXPECT_EQ(state.MxRecords, std::vector<MxRecord>{{}});
 }
 
-// Every cut of a valid answer ends in an error, never in a read outside the bytes, and
-// leaves the empty result.
+// Cut at every length, a valid answer never makes a read outside its bytes: a question cut
+// short is out of range and leaves the empty result; a cut in the records keeps the records
+// that end before it.
 TEST(ParseMxAnswers, EveryTruncationFailsCleanly) {
-    const Bytes whole = packet()
-                            .question("example.com")
-                            .answer(test::cname(compressed("alias")))
-                            .answer(mx(5, full("mx.provider.net")))
-                            .answer(mx(10, "mail"));
+    auto p = packet().question("example.com");
+    const std::size_t questionEnd = p.size();
+    p.answer(test::cname(compressed("alias")));
+    p.answer(mx(5, full("mx.provider.net")));
+    const std::size_t firstMxEnd = p.size();
+    p.answer(mx(10, "mail"));
+    const Bytes whole = p;
     ASSERT_EQ(parse(whole).state.MxRecordCount, 2);
     for (std::size_t n = 8; n < whole.size(); ++n) {
         const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(n));
         dns::modMXQuery state;
         int position = 12;
         std::uint16_t count = 3;
-        try {
+        if (n < questionEnd) {
+            EXPECT_THROW(dns::ParseMxAnswers(state, cut, position, count), dns::OutOfRangeError)
+                << n;
+            EXPECT_EQ(state.MxRecords, std::vector<MxRecord>{{}}) << n;
+        } else {
             dns::ParseMxAnswers(state, cut, position, count);
-            ADD_FAILURE() << "no error at length " << n;
-        } catch (const dns::OutOfRangeError&) {
-        } catch (const dns::MalformedAnswerError&) {
+            EXPECT_EQ(state.MxRecordCount, n >= firstMxEnd ? 1 : 0) << n;
         }
-        EXPECT_EQ(state.MxRecordCount, 0) << n;
-        EXPECT_EQ(state.MxRecords, std::vector<MxRecord>{{}}) << n;
     }
 }
 

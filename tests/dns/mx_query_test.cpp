@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "dns/mx_errors.h"
 #include "tests/dns/fake_platform.h"
 
@@ -60,7 +62,7 @@ struct QueryMxTest : testing::Test {
 };
 
 TEST_F(QueryMxTest, SendsTheQueryToTheFirstServerOnly) {
-    f.ids.id = 0xBEEF;
+    f.ids.next = 0xBEEF;
     serve({{"example.com", {{10, "mx.example.com"}}}});
     EXPECT_EQ(f.query(state, "example.com"), "mx.example.com");
     ASSERT_EQ(f.transport.sent.size(), 1u);
@@ -262,19 +264,6 @@ INSTANTIATE_TEST_SUITE_P(
                             f.transport.arrivals.emplace_back(Datagram::Status::Error);
                         },
                         "Problem receiving MX query", true},
-        ExchangeFailure{"EmptyDatagram",
-                        [](FakePlatform& f, modMXQuery&) {
-                            f.transport.arrivals.push_back(
-                                fromServer([](const Bytes&) { return Bytes{}; }));
-                        },
-                        "Problem receiving MX query", true},
-        ExchangeFailure{"DatagramOver2048Bytes",
-                        [](FakePlatform& f, modMXQuery&) {
-                            Arrival a = fromServer(answerFrom({}));
-                            a.claimedSize = 2049;
-                            f.transport.arrivals.push_back(a);
-                        },
-                        "Problem receiving MX query", true},
         ExchangeFailure{"TruncatedAndNoTcp",
                         [](FakePlatform& f, modMXQuery&) {
                             f.transport.arrivals.push_back(fromServer([](const Bytes& q) {
@@ -303,31 +292,127 @@ TEST_F(QueryMxTest, ServerGivenByNameIsResolved) {
     EXPECT_EQ(f.transport.sent.at(0).to, kServer);
 }
 
+// What is not the answer to our query is dropped, and the wait goes on for the answer.
 TEST_F(QueryMxTest, ForeignDatagramsAreDroppedAndTheWaitGoesOn) {
     const Zone forged{{"example.com", {{1, "evil.example.net"}}}};
-    const auto reply = answerFrom({{"example.com", {{10, "mx.example.com"}}}});
+    const auto changed = [&](std::function<void(Bytes&)> change) {
+        return Arrival{kServer, [&forged, change](const Bytes& q) {
+                           Bytes b = answerFrom(forged)(q);
+                           change(b);
+                           return b;
+                       }};
+    };
+    const auto asking = [&](const char* name, std::uint16_t type, std::uint16_t klass) {
+        return Arrival{kServer, [=](const Bytes& q) {
+                           return packet()
+                               .id(test::idOf(q))
+                               .question(name, type, klass)
+                               .answer(test::mx(1, test::full("evil.example.net")))
+                               .bytes();
+                       }};
+    };
+    Arrival oversized = fromServer(answerFrom(forged));
+    oversized.claimedSize = 2049;
     f.transport.arrivals = std::deque<Arrival>{
         {dns::Endpoint{kServer.address, 5353}, answerFrom(forged)},
         {dns::Endpoint{ip("192.168.0.2"), 53}, answerFrom(forged)},
-        // From the server, but with another ID: a guess at ours.
-        {kServer,
-         [&](const Bytes& q) {
-             Bytes b = answerFrom(forged)(q);
-             b[1] ^= 0x01;
-             return b;
-         }},
-        // A query rather than a response (QR clear).
-        {kServer,
-         [&](const Bytes& q) {
-             Bytes b = answerFrom(forged)(q);
-             b[2] &= 0x7F;
-             return b;
-         }},
-        {kServer, [](const Bytes&) { return Bytes{0x42}; }},  // too short for an ID
-        {kServer, reply},
+        changed([](Bytes& b) { b[1] ^= 0x01; }),  // another ID: a guess at ours
+        changed([](Bytes& b) { b[2] &= 0x7F; }),  // a query rather than a response
+        changed([](Bytes& b) { b[5] = 0; }),      // no question
+        asking("example.org", 15, 1),
+        asking("mail.example.com", 15, 1),
+        asking("example.com", 1, 1),   // type A
+        asking("example.com", 15, 3),  // class CH
+        fromServer([](const Bytes&) { return Bytes{0x42}; }),
+        fromServer([](const Bytes&) { return Bytes{}; }),
+        oversized,
+        // The name in another letter case is still our question.
+        fromServer([](const Bytes& q) {
+            return packet()
+                .id(test::idOf(q))
+                .question("EXAMPLE.Com")
+                .answer(test::mx(10, test::full("mx.example.com")))
+                .bytes();
+        }),
     };
     EXPECT_EQ(f.query(state, "example.com"), "mx.example.com");
     EXPECT_EQ(state.MxRecords, (std::vector<MxRecord>{{"mx.example.com", 10}}));
+    EXPECT_TRUE(f.transport.arrivals.empty());
+}
+
+// A server that answers with an error code has no records to give: the lookup says so, and no
+// parent domain is asked. "No such name" is an answer without records, as before.
+TEST_F(QueryMxTest, ResponseCodesOtherThanNoSuchNameRaiseNamingTheCode) {
+    const struct {
+        int rcode;
+        const char* description;  // nullptr: no error, the parent domain is asked
+    } cases[] = {
+        {1, "The DNS server could not answer the query (format error)"},
+        {2, "The DNS server could not answer the query (server failure)"},
+        {4, "The DNS server could not answer the query (not implemented)"},
+        {5, "The DNS server could not answer the query (refused)"},
+        {9, "The DNS server could not answer the query (response code 9)"},
+        {3, nullptr},
+    };
+    for (const auto& c : cases) {
+        f.transport.sent.clear();
+        for (int i = 0; i < 2; ++i)
+            f.transport.arrivals.push_back(fromServer([&c](const Bytes& q) {
+                return packet().id(test::idOf(q)).question(test::questionOf(q)).rcode(c.rcode);
+            }));
+        try {
+            EXPECT_EQ(f.query(state, "mail.example.com"), "");
+            EXPECT_EQ(c.description, nullptr) << c.rcode;
+            EXPECT_EQ(asked(), (std::vector<std::string>{"mail.example.com", "example.com"}));
+        } catch (const dns::MxQueryError& e) {
+            ASSERT_NE(c.description, nullptr) << c.rcode;
+            EXPECT_EQ(e.description(), c.description);
+            EXPECT_EQ(asked(), std::vector<std::string>{"mail.example.com"});
+        }
+        f.transport.arrivals.clear();
+        expectEmptyResult();
+        expectReleased();
+    }
+}
+
+// A server that keeps the socket busy with what is not the answer cannot hold the lookup past
+// its bound: datagrams of another ID without end, or endless empty messages over TCP.
+TEST_F(QueryMxTest, FloodsEndTheLookupAtItsBound) {
+    using namespace std::chrono_literals;
+    f.options.wait = 100ms;
+    const std::map<std::string, std::function<void()>> floods = {
+        {"udp",
+         [&] {
+             f.transport.endless = fromServer([](const Bytes& q) {
+                 Bytes b = answerFrom({})(q);
+                 b[0] ^= 0xFF;
+                 return b;
+             });
+         }},
+        {"tcp",
+         [&] {
+             f.transport.arrivals.push_back(fromServer([](const Bytes& q) {
+                 return packet().id(test::idOf(q)).question("example.com").truncated().bytes();
+             }));
+             test::StreamScript script;
+             script.endless = {0, 0};
+             f.transport.stream = script;
+         }},
+    };
+    for (const auto& [kind, flood] : floods) {
+        flood();
+        const auto start = core::Clock::now();
+        try {
+            f.query(state, "example.com");
+            ADD_FAILURE() << kind;
+        } catch (const dns::MxQueryError& e) {
+            EXPECT_EQ(e.description(), "Problem receiving MX query") << kind;
+        }
+        EXPECT_LT(core::Clock::now() - start, 2s) << kind;
+        f.transport.endless.reset();
+        f.transport.stream.reset();
+        expectReleased();
+    }
 }
 
 TEST_F(QueryMxTest, TruncatedAnswerIsAskedAgainOverTcp) {
@@ -343,9 +428,10 @@ TEST_F(QueryMxTest, TruncatedAnswerIsAskedAgainOverTcp) {
             .answer(test::mx(40, test::full("mx1.example.com")))
             .bytes();
     }));
+    const Zone forged{{"big.example.com", {{0, "evil.example.net"}}}};
     f.transport.stream = test::StreamScript::replying([&](const Bytes& framed) {
         const Bytes query(framed.begin() + 2, framed.end());
-        Bytes wrongId = answerFrom(zone)(query);
+        Bytes wrongId = answerFrom(forged)(query);
         wrongId[0] ^= 0xFF;
         Bytes out;
         for (const Bytes& m : {wrongId, answerFrom(zone)(query)}) {
@@ -391,35 +477,60 @@ TEST_F(QueryMxTest, CancelledWaitEndsTheLookup) {
     expectReleased();
 }
 
-TEST_F(QueryMxTest, OverlongDomainsFailBeforeSending) {
-    std::string tooLong;
-    while (tooLong.size() < 3990) tooLong += "abcdefghi.";
-    EXPECT_THROW(f.query(state, tooLong), dns::OutOfRangeError);
-    EXPECT_THROW(f.query(state, std::string(256, 'a') + ".com"), std::length_error);
+TEST_F(QueryMxTest, NamesThatBreakTheLabelRulesFailBeforeSending) {
+    const std::string label63(63, 'a');
+    const struct {
+        std::string domain;
+        std::string description;
+    } cases[] = {
+        {"a..example.com", "The domain name has an empty label; a label is 1 to 63 bytes"},
+        {".example.com", "The domain name has an empty label; a label is 1 to 63 bytes"},
+        {"example.com..", "The domain name has an empty label; a label is 1 to 63 bytes"},
+        {std::string(64, 'a') + ".com",
+         "The domain name has a label of 64 bytes; a label is 1 to 63 bytes"},
+        {std::string(256, 'a') + ".com",
+         "The domain name has a label of 256 bytes; a label is 1 to 63 bytes"},
+        {label63 + "." + label63 + "." + label63 + "." + label63,
+         "The domain name is 257 bytes on the wire; a name is at most 255 bytes"},
+    };
+    for (const auto& c : cases) {
+        try {
+            f.query(state, c.domain);
+            ADD_FAILURE() << c.domain;
+        } catch (const dns::MxQueryError& e) {
+            EXPECT_EQ(e.description(), c.description);
+            EXPECT_EQ(e.number(), 20000);
+            EXPECT_STREQ(e.source(), "MXQuery");
+        }
+    }
     EXPECT_TRUE(f.transport.sent.empty());
+    expectEmptyResult();
     expectReleased();
 }
 
+TEST_F(QueryMxTest, OneTrailingDotIsDroppedFromTheQuestion) {
+    serve({{"example.com", {{10, "mx.example.com"}}}});
+    EXPECT_EQ(f.query(state, "example.com."), "mx.example.com");
+    EXPECT_EQ(state.QueryDomain, "example.com.");
+    ASSERT_EQ(f.transport.sent.size(), 1u);
+    EXPECT_EQ(f.transport.sent[0].bytes,
+              dns::buildMxQuery(test::idOf(f.transport.sent[0].bytes), "example.com"));
+}
+
 TEST(EncodeQueryName, LabelForms) {
-    using namespace std::string_literals;
     EXPECT_EQ(dns::EncodeQueryName("example.com"),
               "\x07"
               "example\x03"
               "com");
-    EXPECT_EQ(dns::EncodeQueryName("example.com."),
-              "\x07"
-              "example\x03"
-              "com\0"s);
-    EXPECT_EQ(dns::EncodeQueryName(".a..b"),
-              "\0\x01"
-              "a\0\x01"
-              "b"s);
-    EXPECT_EQ(dns::EncodeQueryName(std::string(255, 'a')).size(), 256u);
-    // The longest name that fits the 4001-byte buffer, and one byte more.
-    std::string longest;
-    for (int i = 0; i < 398; ++i) longest += "abcdefghi.";
-    EXPECT_EQ(dns::buildMxQuery(1, longest + "abc").size(), 4001u);
-    EXPECT_THROW(dns::buildMxQuery(1, longest + "abcd"), dns::OutOfRangeError);
+    EXPECT_EQ(dns::EncodeQueryName("example.com."), dns::EncodeQueryName("example.com"));
+    // The longest label, and the longest name: 255 bytes on the wire with its zero byte.
+    const std::string label63(63, 'a');
+    EXPECT_EQ(dns::EncodeQueryName(label63 + ".com"), "\x3F" + label63 + "\x03" + "com");
+    const std::string longest =
+        label63 + "." + label63 + "." + label63 + "." + std::string(61, 'a');
+    EXPECT_EQ(dns::EncodeQueryName(longest).size(), 254u);
+    EXPECT_EQ(dns::buildMxQuery(1, longest).size(), 12u + 255u + 4u);
+    EXPECT_THROW(dns::EncodeQueryName(longest + "a"), dns::MxQueryError);
 }
 
 TEST(ResolveServerAddress, DottedNameAndFailure) {

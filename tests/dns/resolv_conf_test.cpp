@@ -2,9 +2,11 @@
 #include "dns/resolv_conf.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "dns/library_loader.h"
@@ -52,10 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "h",
                    {"127.0.0.1"},
                    "corp.example"},
-        ResolvCase{"UnparsableAddressIgnored",
-                   "nameserver bogus\nnameserver 10.0.0.9\n",
+        ResolvCase{"UnparsableAddressTakesNoPlace",
+                   "nameserver bogus\nnameserver 10.0.0.1\nnameserver 10.0.0.2\n"
+                   "nameserver 10.0.0.3\n",
                    "h",
-                   {"10.0.0.9"},
+                   {"10.0.0.1", "10.0.0.2", "10.0.0.3"},
                    ""},
         ResolvCase{"LastDomainOrSearchWins",
                    "domain a.example\nsearch b.example c.example\n",
@@ -77,6 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "box.lab.example",
                    {"10.0.0.1"},
                    "lab.example"},
+        ResolvCase{"DomainLineBeatsTheHostName",
+                   "domain corp.example\n",
+                   "box.lab.example",
+                   {"127.0.0.1"},
+                   "corp.example"},
         ResolvCase{"HostNameWithoutDotGivesNoDomain", "", "box", {"127.0.0.1"}, ""},
         ResolvCase{"CommentsAndBlanksAndTabs",
                    "# nameserver 10.0.0.7\n; domain x.example\n\nnameserver\t10.0.0.8  # c\n"
@@ -91,21 +99,47 @@ INSTANTIATE_TEST_SUITE_P(
                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ResolvConfParams, ReadsTheGivenFileThroughItsProbe) {
-    char path[] = "/tmp/ostrelle-resolv-XXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    std::ofstream(path) << "search corp.example.com\nnameserver 192.0.2.53\n";
+// A temporary directory for the files the parameters are read from, removed at the end.
+class ResolvConfParamsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/ostrelle-resolv-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
 
-    dns::ResolvConfParams params(path);
+    std::filesystem::path dir_;
+};
+
+TEST_F(ResolvConfParamsTest, ReadsTheGivenFileThroughItsProbe) {
+    std::ofstream(path("resolv.conf")) << "search corp.example.com\nnameserver 192.0.2.53\n";
+    dns::ResolvConfParams params(path("resolv.conf"));
     dns::DynamicLibraryLoader libraries;
     EXPECT_TRUE(dns::IsApiAvailable(libraries, params.libraryName(), params.functionName()));
     const auto info = params.query();
     ASSERT_TRUE(info);
     EXPECT_EQ(info->domainName, "corp.example.com");
     EXPECT_EQ(info->dnsServers, std::vector<std::string>{"192.0.2.53"});
-    ::unlink(path);
+}
+
+// Only a regular file is read, and only its first 64 KiB: a device, a FIFO nobody writes or a
+// directory reads as absent (this machine's server), at once.
+TEST_F(ResolvConfParamsTest, AnythingButARegularFileReadsAsAbsent) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(path("dir"));
+    for (const std::string& file :
+         {std::string("/dev/zero"), path("fifo"), path("dir"), path("missing")}) {
+        const auto info = dns::ResolvConfParams(file).query();
+        ASSERT_TRUE(info) << file;
+        EXPECT_EQ(info->dnsServers, std::vector<std::string>{"127.0.0.1"}) << file;
+    }
+
+    std::ofstream(path("big")) << "nameserver 10.0.0.1\n"
+                               << std::string(64 * 1024, '#') << "\nnameserver 10.0.0.2\n";
+    EXPECT_EQ(dns::ResolvConfParams(path("big")).query()->dnsServers,
+              std::vector<std::string>{"10.0.0.1"});
 }
 
 TEST(DynamicLibraryLoader, AnswersForLoadedMissingAndUnloadedLibraries) {

@@ -20,7 +20,8 @@ struct SentDatagram {
 };
 
 // What arrives on the UDP socket after a send: a reply made from the query, or a receive
-// status. When the script runs out the wait times out.
+// status. When the script runs out the wait times out, or, for a flood, the transport's
+// endless arrival comes again and again.
 struct Arrival {
     using Reply = std::function<Bytes(const Bytes& query)>;
     Arrival(dns::Endpoint sender, Reply r) : from(sender), reply(std::move(r)) {}
@@ -42,6 +43,7 @@ struct StreamScript {
     bool connects = true;
     dns::StreamStatus connectStatus = dns::StreamStatus::Failed;
     std::function<Bytes(const Bytes& framedQuery)> reply;
+    Bytes endless;  // sent again and again once the reply's bytes are read, for a flood
     dns::StreamStatus endStatus = dns::StreamStatus::Failed;  // once the bytes run out
 };
 
@@ -49,6 +51,7 @@ class FakeDnsTransport final : public dns::DnsTransport {
   public:
     bool socketSucceeds = true;
     std::deque<Arrival> arrivals;
+    std::optional<Arrival> endless;
     std::optional<StreamScript> stream;
     std::vector<SentDatagram> sent;
     std::vector<Bytes> streamSent;
@@ -73,9 +76,9 @@ class FakeDatagramSocket final : public dns::DatagramSocket {
     }
     dns::Datagram receiveFrom(std::span<std::uint8_t> buffer, core::FdWaiter&,
                               core::Clock::time_point) override {
-        if (t_.arrivals.empty()) return {dns::Datagram::Status::TimedOut, 0, {}};
-        Arrival a = t_.arrivals.front();
-        t_.arrivals.pop_front();
+        if (t_.arrivals.empty() && !t_.endless) return {dns::Datagram::Status::TimedOut, 0, {}};
+        Arrival a = t_.arrivals.empty() ? *t_.endless : t_.arrivals.front();
+        if (!t_.arrivals.empty()) t_.arrivals.pop_front();
         if (a.status != dns::Datagram::Status::Received) return {a.status, 0, {}};
         const Bytes bytes = a.reply ? a.reply(t_.sent.back().bytes) : Bytes{};
         const std::size_t n = std::min(bytes.size(), buffer.size());
@@ -100,6 +103,12 @@ class FakeStream final : public dns::StreamConnection {
     }
     dns::StreamStatus receiveExact(std::span<std::uint8_t> buffer, core::FdWaiter&,
                                    core::Clock::time_point) override {
+        if (read_ == pending_.size()) {
+            pending_.clear();
+            read_ = 0;
+        }
+        while (!script_.endless.empty() && pending_.size() - read_ < buffer.size())
+            pending_.insert(pending_.end(), script_.endless.begin(), script_.endless.end());
         if (pending_.size() - read_ < buffer.size()) return script_.endStatus;
         std::copy(pending_.begin() + read_, pending_.begin() + read_ + buffer.size(),
                   buffer.begin());
