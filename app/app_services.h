@@ -4,6 +4,8 @@
 namespace connection {
 class ConnectedStateSource;
 }  // namespace connection
+#include "accounts/account_services.h"
+
 namespace core {
 class HostResolver;
 class SocketLibrary;
@@ -21,4 +23,5 @@ struct AppServices {
     trace::EchoService& echo;
     dns::MxQueryContext& mxQuery;  // the DNS lookup's state, kept for the whole run
     connection::ConnectedStateSource& connectedState;
+    accounts::AccountServices accounts;
 };

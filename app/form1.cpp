@@ -18,6 +18,10 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include "accounts/frm_find_user.h"
+#include "accounts/frm_remote_time.h"
+#include "accounts/frm_show_all_logged_in.h"
+#include "accounts/logged_in_user.h"
 #include "app/preset_hosts.h"
 #include "connection/connection_status.h"
 #include "dns/frm_mx_query.h"
@@ -120,9 +124,13 @@ void Form1::buildMenus() {
 
     QMenu* MnuFile = menu(menuBar(), "MnuFile", QStringLiteral("&File"));
     QMenu* MnuFileNTOnly = menu(MnuFile, "MnuFileNTOnly", QStringLiteral("NT Only"));
-    addMenuItem(MnuFileNTOnly, "mnuFileValidateUser", QStringLiteral("Validate User"));
-    addMenuItem(MnuFileNTOnly, "mnuFileGetTime", QStringLiteral("Get Time"));
-    addMenuItem(MnuFileNTOnly, "mnuFileLoggedInUsers", QStringLiteral("Show Logged In Users"));
+    connect(addMenuItem(MnuFileNTOnly, "mnuFileValidateUser", QStringLiteral("Validate User")),
+            &QAction::triggered, this, &Form1::mnuFileValidateUser_Click);
+    connect(addMenuItem(MnuFileNTOnly, "mnuFileGetTime", QStringLiteral("Get Time")),
+            &QAction::triggered, this, &Form1::mnuFileGetTime_Click);
+    connect(
+        addMenuItem(MnuFileNTOnly, "mnuFileLoggedInUsers", QStringLiteral("Show Logged In Users")),
+        &QAction::triggered, this, &Form1::mnuFileLoggedInUsers_Click);
     connect(addMenuItem(MnuFile, "mnuFileConnectionStatus", QStringLiteral("Connection Status")),
             &QAction::triggered, this, &Form1::mnuFileConnectionStatus_Click);
     connect(addMenuItem(MnuFile, "mnuFileMXQuery", QStringLiteral("DNS and Mail Server Info")),
@@ -132,7 +140,8 @@ void Form1::buildMenus() {
             &Form1::mnuFileExit_Click);
 
     QMenu* mnuHelp = menu(menuBar(), "mnuHelp", QStringLiteral("&Help"));
-    addMenuItem(mnuHelp, "mnuHelpLoggedIn", QStringLiteral("Logged In User"));
+    connect(addMenuItem(mnuHelp, "mnuHelpLoggedIn", QStringLiteral("Logged In User")),
+            &QAction::triggered, this, &Form1::mnuHelpLoggedIn_Click);
     separator(mnuHelp, "Mnuline2");
     QMenu* mnuHelpAbout = menu(mnuHelp, "mnuHelpAbout", QStringLiteral("About"));
     connect(addMenuItem(mnuHelpAbout, "mnuHelpAboutTraceRoute", QStringLiteral("Trace Route")),
@@ -180,6 +189,24 @@ void Form1::mnuFileMXQuery_Click() {
 void Form1::mnuFileConnectionStatus_Click() {
     ui::openToolWindow(connectionStatus_,
                        [this] { return new connectionStatus(services_.connectedState); });
+}
+
+void Form1::mnuFileValidateUser_Click() {
+    ui::openToolWindow(findUser_, [this] { return new frmFindUser(services_.accounts.lookup); });
+}
+
+void Form1::mnuFileGetTime_Click() {
+    ui::openToolWindow(remoteTime_, [this] { return new frmRemoteTime(services_.accounts.time); });
+}
+
+void Form1::mnuFileLoggedInUsers_Click() {
+    ui::openToolWindow(showAllLoggedIn_,
+                       [this] { return new frmShowAllLoggedIn(services_.accounts.users); });
+}
+
+void Form1::mnuHelpLoggedIn_Click() {
+    ui::messageSink().show(accounts::loggedInUserText(services_.accounts.names),
+                           accounts::kLoggedInUserTitle, core::MessageIcon::Information);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -10,7 +10,10 @@
 
 class AboutTraceRoute;
 class connectionStatus;
+class frmFindUser;
 class frmMXQuery;
+class frmRemoteTime;
+class frmShowAllLoggedIn;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -41,6 +44,10 @@ class Form1 : public QMainWindow, private trace::TraceFields {
     void mnuHelpAboutTraceRoute_Click();
     void mnuFileMXQuery_Click();
     void mnuFileConnectionStatus_Click();
+    void mnuFileValidateUser_Click();
+    void mnuFileGetTime_Click();
+    void mnuFileLoggedInUsers_Click();
+    void mnuHelpLoggedIn_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,4 +91,7 @@ class Form1 : public QMainWindow, private trace::TraceFields {
     QPointer<AboutTraceRoute> aboutTraceRoute_;
     QPointer<frmMXQuery> mxQuery_;
     QPointer<connectionStatus> connectionStatus_;
+    QPointer<frmFindUser> findUser_;
+    QPointer<frmRemoteTime> remoteTime_;
+    QPointer<frmShowAllLoggedIn> showAllLoggedIn_;
 };

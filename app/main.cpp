@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "accounts/local_sources.h"
 #include "app/form1.h"
 #include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
@@ -74,9 +75,11 @@ int main(int argc, char* argv[]) {
     dns::SystemMxSources dnsSources;
     dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
 
+    accounts::LocalSources accountSources;
     connection::KernelConnectedState connectedState;
 
-    Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState});
+    Form1 form(
+        AppServices{sockets, resolver, echo, mxQuery, connectedState, accountSources.services()});
     form.show();
     return QApplication::exec();
 }

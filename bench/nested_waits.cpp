@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "accounts/local_sources.h"
 #include "app/form1.h"
 #include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
@@ -88,7 +89,9 @@ int main(int argc, char* argv[]) {
     ui::EventLoopWaiter waiter;
     trace::ProbeEchoService echo(helper, waiter);
     connection::KernelConnectedState connectedState;
-    Form1 form(AppServices{sockets, resolver, echo, lookup.context(), connectedState});
+    accounts::LocalSources accountSources;
+    Form1 form(AppServices{sockets, resolver, echo, lookup.context(), connectedState,
+                           accountSources.services()});
     form.show();
     auto* window = new frmMXQuery(lookup.context());
     (void)QTest::qWaitForWindowExposed(&form);

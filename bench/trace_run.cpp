@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/local_sources.h"
 #include "app/form1.h"
 #include "bench/printed_messages.h"
 #include "connection/kernel_connected_state.h"
@@ -59,8 +60,10 @@ int main(int argc, char* argv[]) {
     trace::ProbeEchoService echo(helper, waiter);
     dns::SystemMxSources dnsSources;
     dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
+    accounts::LocalSources accountSources;
     connection::KernelConnectedState connectedState;
-    Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState});
+    Form1 form(
+        AppServices{sockets, resolver, echo, mxQuery, connectedState, accountSources.services()});
     form.show();
     // A user clicks a window that is already on screen: its first paint is not the trace's.
     (void)QTest::qWaitForWindowExposed(&form);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "accounts/local_sources.h"
 #include "app/form1.h"
 #include "bench/printed_messages.h"
 #include "connection/kernel_connected_state.h"
@@ -108,7 +109,9 @@ int main(int argc, char* argv[]) {
     dns::SystemMxSources dnsSources(resolvConfPath);
     dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver), lookup);
     connection::KernelConnectedState connectedState;
-    Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState});
+    accounts::LocalSources accountSources;
+    Form1 form(
+        AppServices{sockets, resolver, echo, mxQuery, connectedState, accountSources.services()});
     form.move(24, 24);
     form.show();
     settle(&form);

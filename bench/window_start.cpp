@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "accounts/local_sources.h"
 #include "app/form1.h"
 #include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
@@ -65,8 +66,10 @@ int main(int argc, char* argv[]) {
     trace::ProbeEchoService echo({"ostrelle-probe"}, waiter);
     dns::SystemMxSources dnsSources;
     dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
+    accounts::LocalSources accountSources;
     connection::KernelConnectedState connectedState;
-    Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState});
+    Form1 form(
+        AppServices{sockets, resolver, echo, mxQuery, connectedState, accountSources.services()});
     FirstPaint watch;
     form.centralWidget()->installEventFilter(&watch);
     form.show();

@@ -37,6 +37,15 @@ void widenToCaption(QLabel* label) {
     if (needed > label->width()) label->resize(needed, label->height());
 }
 
+QFont designLabelFont(const QWidget* window, bool bold) {
+    QFont font = window->font();
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    font.setBold(bold);
+    return font;
+}
+
 void setClientSizeTwips(QWidget* w, int width, int height) {
     w->resize(twipsToPixels(width), twipsToPixels(height));
 }

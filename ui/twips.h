@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class QFont;
 class QLabel;
 
 namespace ui {
@@ -30,6 +31,9 @@ void useDesignFont(QWidget* window);
 // Widens a label to its caption where the window's font draws the caption wider than the box
 // the layout gave it, which was drawn for a narrower face; the label keeps its place and height.
 void widenToCaption(QLabel* label);
+// The font a label's design names ("MS Sans Serif" 8.25 pt bold), with a metric-compatible
+// sans-serif where that font is missing.
+QFont designLabelFont(const QWidget* window, bool bold);
 
 // Sets the size of a window's client area (the frame comes on top of it).
 void setClientSizeTwips(QWidget* w, int width, int height);

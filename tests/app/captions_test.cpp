@@ -19,6 +19,7 @@
 #include <QTest>
 #include <optional>
 
+#include "accounts/local_sources.h"
 #include "app/form1.h"
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
@@ -123,8 +124,8 @@ class CaptionsTest : public ::testing::Test {
     void SetUp() override {
         test::qtApp();
         ui::setMessageSink(&messages);
-        form = std::make_unique<Form1>(
-            AppServices{sockets, resolver, echo, lookup.context(), connectedState});
+        form = std::make_unique<Form1>(AppServices{sockets, resolver, echo, lookup.context(),
+                                                   connectedState, accountSources.services()});
         form->show();
     }
     void TearDown() override {
@@ -153,6 +154,7 @@ class CaptionsTest : public ::testing::Test {
     ui::EventLoopWaiter waiter;
     trace::ProbeEchoService echo{{"ostrelle-probe"}, waiter};
     test::FakeConnectedState connectedState;
+    accounts::LocalSources accountSources;
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
 };

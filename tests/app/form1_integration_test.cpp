@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "accounts/local_sources.h"
 #include "app/form1.h"
 #include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
@@ -61,8 +62,10 @@ class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
         core::SystemHostResolver resolver;
         dns::SystemMxSources dnsSources;
         dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
+        accounts::LocalSources accountSources;
         connection::KernelConnectedState connectedState;
-        Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState});
+        Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState,
+                               accountSources.services()});
         form.show();
         form.findChild<QComboBox*>("Combo1")->setCurrentText(
             QString::fromStdString(host.empty() ? chain.targetAddress() : host));

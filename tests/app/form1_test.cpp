@@ -25,9 +25,13 @@
 #include "dns/system_mx_sources.h"
 #include "tests/support/fake_connected_state.h"
 #include "tests/support/fake_host_resolver.h"
+#include "tests/support/fixed_system_names.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/scripted_account_lookup.h"
 #include "tests/support/scripted_echo.h"
+#include "tests/support/scripted_time_of_day.h"
+#include "tests/support/scripted_user_enum.h"
 #include "trace/about_trace_route.h"
 #include "ui/message_box.h"
 #include "ui/tab_stops.h"
@@ -42,8 +46,8 @@ class Form1Test : public ::testing::Test {
         ui::setMessageSink(&messages);
         for (const char* host : {"target.test", app::kPresetHosts[1]})
             resolver.hosts[host] = "10.0.0.9";
-        form =
-            std::make_unique<Form1>(AppServices{sockets, resolver, echo, mxQuery, connectedState});
+        form = std::make_unique<Form1>(AppServices{
+            sockets, resolver, echo, mxQuery, connectedState, {time, users, lookup, names}});
         form->show();
         QApplication::setActiveWindow(form.get());
     }
@@ -66,6 +70,10 @@ class Form1Test : public ::testing::Test {
     dns::SystemMxSources dnsSources;
     dns::MxQueryContext mxQuery{dnsSources.platform(sockets, resolver)};
     test::FakeConnectedState connectedState;
+    test::ScriptedTimeOfDay time;
+    test::ScriptedUserEnum users;
+    test::ScriptedAccountLookup lookup;
+    test::FixedSystemNames names;
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
 };
@@ -191,6 +199,9 @@ TEST_F(Form1Test, ToolWindowsOpenOnceAndAgainAfterClosing) {
         {"mnuHelpAboutTraceRoute", "AboutTraceRoute"},
         {"mnuFileMXQuery", "frmMXQuery"},
         {"mnuFileConnectionStatus", "connectionStatus"},
+        {"mnuFileValidateUser", "frmFindUser"},
+        {"mnuFileGetTime", "frmRemoteTime"},
+        {"mnuFileLoggedInUsers", "frmShowAllLoggedIn"},
     };
     for (const auto& [command, window] : tools) {
         auto open = [window = QString::fromLatin1(window)] {
@@ -216,6 +227,17 @@ TEST_F(Form1Test, ToolWindowsOpenOnceAndAgainAfterClosing) {
         open().front()->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(Form1Test, LoggedInUserShowsOneInformationBoxAndNoWindow) {
+    const int windowsBefore = static_cast<int>(QApplication::topLevelWidgets().size());
+    action("mnuHelpLoggedIn")->trigger();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    // Whatever the call left after the NUL stays out of the box.
+    EXPECT_EQ(messages.messages[0].text, "Login User: user1\r\nComputer Name: WS01");
+    EXPECT_EQ(messages.messages[0].title, "Logged In User Information");
+    EXPECT_EQ(messages.messages[0].icon, core::MessageIcon::Information);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 }
 
 TEST_F(Form1Test, TraceRunsFromTheButtonAndReenablesIt) {

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "accounts/local_sources.h"
 #include "app/form1.h"
 #include "core/socket_library.h"
 #include "dns/frm_mx_query.h"
@@ -59,8 +60,8 @@ class NestedOperationsTest : public ::testing::Test {
         resolver.hosts["target.test"] = "10.0.0.9";
         echo.path = {{1, {test::router("10.0.0.1", 27)}}, {2, {test::echoFrom("10.0.0.9")}}};
         echo.duringSend = [this](int) { late.wait(probeWaiter); };
-        form = std::make_unique<Form1>(
-            AppServices{sockets, resolver, echo, lookup.context(), connectedState});
+        form = std::make_unique<Form1>(AppServices{sockets, resolver, echo, lookup.context(),
+                                                   connectedState, accountSources.services()});
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->findChild<QAction*>("mnuFileMXQuery")->trigger();
@@ -95,6 +96,7 @@ class NestedOperationsTest : public ::testing::Test {
     ui::EventLoopWaiter probeWaiter;
     LateAnswers late;
     test::FakeConnectedState connectedState;
+    accounts::LocalSources accountSources;
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
     QPointer<frmMXQuery> lookupWindow;

@@ -1,0 +1,88 @@
+// The time window: "Get" and leaving the name box both run the lookup.
+#include "accounts/frm_remote_time.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "accounts/general_date.h"
+#include "accounts/remote_time.h"
+#include "accounts/tool_window_parts.h"
+
+frmRemoteTime::frmRemoteTime(accounts::TimeOfDaySource& source, QWidget* parent)
+    : QWidget(parent), source_(source) {
+    accounts::setUpToolWindow(this, "frmRemoteTime",
+                              "Get System Time (MUST be ran from NT based system)", 4815, 3195);
+    using ui::placed;
+    Label1 = placed(accounts::boldLabel("Computer Name (Leave Blank for current computer)", this),
+                    "Label1", 120, 240, 4575, 255);
+    txtSystem = placed(new QLineEdit(this), "txtSystem", 600, 600, 3495, 375);
+    txtSystem->installEventFilter(this);
+    Label2 =
+        placed(accounts::boldLabel("System Date and Time", this), "Label2", 120, 1080, 2895, 255);
+    txtTime = placed(new QLineEdit(this), "txtTime", 600, 1440, 3495, 375);
+    txtTime->setEnabled(false);
+    cmdGet = placed(new QPushButton(QStringLiteral("Get"), this), "cmdGet", 1440, 2160, 1695, 375);
+    connect(cmdGet, &QPushButton::clicked, this, &frmRemoteTime::cmdGet_Click);
+    cmdClose =
+        placed(new QPushButton(QStringLiteral("C&lose"), this), "cmdClose", 1440, 2640, 1695, 375);
+    connect(cmdClose, &QPushButton::clicked, this, &frmRemoteTime::cmdClose_Click);
+    setTabOrder(txtSystem, txtTime);
+    setTabOrder(txtTime, cmdGet);
+    setTabOrder(cmdGet, cmdClose);
+    Form_Load();
+}
+
+void frmRemoteTime::Form_Load() { accounts::showModeless(this, txtSystem); }
+
+bool frmRemoteTime::eventFilter(QObject* watched, QEvent* event) {
+    // Only a move to another control of this window counts: not a switch to another window
+    // or a menu. Run from the event loop, so that a click which takes the focus (on "Get")
+    // is delivered whole before the lookup waits.
+    if (watched == txtSystem && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, &frmRemoteTime::txtSystem_LostFocus,
+                                      Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmRemoteTime::txtSystem_LostFocus() {
+    // A window already closing (the focus went to "C&lose") shows nothing any more.
+    if (isVisible() && !wait_.closing()) lookup();
+}
+
+void frmRemoteTime::cmdGet_Click() { lookup(); }
+
+void frmRemoteTime::lookup() {
+    if (wait_.running()) {
+        ++queuedLookups_;
+        return;
+    }
+    for (;;) {
+        std::optional<accounts::DateTime> value;
+        const std::string typed = txtSystem->text().toStdString();
+        if (!wait_.run([&](core::FdWaiter& waiter) {
+                value = accounts::RemoteTime::GetRemoteTime(typed, source_, waiter);
+            }))
+            return;
+        // No record: the box is emptied and nothing else is said.
+        txtTime->setText(value ? accounts::generalDateText(*value) : QString());
+        if (queuedLookups_ == 0) return;
+        --queuedLookups_;
+    }
+}
+
+void frmRemoteTime::closeEvent(QCloseEvent* event) {
+    queuedLookups_ = 0;
+    if (wait_.deferClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void frmRemoteTime::cmdClose_Click() { close(); }

@@ -1,0 +1,43 @@
+// frmRemoteTime: the date and time of this or a named computer.
+#pragma once
+
+#include <QWidget>
+
+#include "accounts/time_of_day.h"
+#include "ui/window_wait.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmRemoteTime : public QWidget {
+    Q_OBJECT
+  public:
+    // The source must outlive the window.
+    explicit frmRemoteTime(accounts::TimeOfDaySource& source, QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QLineEdit* txtSystem;
+    QLabel* Label2;
+    QLineEdit* txtTime;
+    QPushButton* cmdGet;
+    QPushButton* cmdClose;
+
+  public slots:
+    void cmdGet_Click();
+    void cmdClose_Click();
+
+  protected:
+    void txtSystem_LostFocus();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void Form_Load();
+    // Runs a lookup now, or after the one that is waiting for its computer.
+    void lookup();
+
+    accounts::TimeOfDaySource& source_;
+    ui::WindowWait wait_{this};
+    int queuedLookups_ = 0;
+};

@@ -1,0 +1,83 @@
+// The user list window: each press enumerates once and appends what it collected.
+#include "accounts/frm_show_all_logged_in.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <cstring>
+
+#include "accounts/tool_window_parts.h"
+#include "accounts/user_list.h"
+#include "ui/message_box.h"
+
+frmShowAllLoggedIn::frmShowAllLoggedIn(accounts::UserEnumSource& source, QWidget* parent)
+    : QWidget(parent), source_(source) {
+    accounts::setUpToolWindow(this, "frmShowAllLoggedIn",
+                              "Show Logged In Users (NT Based Systems ONLY)", 6390, 3195);
+    using ui::placed;
+    Label1 = placed(new QLabel(QStringLiteral("Server Name (Blank for current Domain)"), this),
+                    "Label1", 120, 120, 4815, 255);
+    txtServerName = placed(new QLineEdit(this), "txtServerName", 360, 360, 5775, 285);
+    lstUsers = placed(new QListWidget(this), "lstUsers", 360, 840, 5775, 1230);
+    lstUsers->setSortingEnabled(false);
+    cmdGetUsers = placed(new QPushButton(QStringLiteral("Get Users"), this), "cmdGetUsers", 2520,
+                         2280, 1335, 375);
+    connect(cmdGetUsers, &QPushButton::clicked, this, &frmShowAllLoggedIn::cmdGetUsers_Click);
+    cmdClose =
+        placed(new QPushButton(QStringLiteral("C&lose"), this), "cmdClose", 2520, 2760, 1335, 375);
+    connect(cmdClose, &QPushButton::clicked, this, &frmShowAllLoggedIn::cmdClose_Click);
+    setTabOrder(txtServerName, lstUsers);
+    setTabOrder(lstUsers, cmdGetUsers);
+    setTabOrder(cmdGetUsers, cmdClose);
+    Form_Load();
+}
+
+void frmShowAllLoggedIn::Form_Load() { accounts::showModeless(this, txtServerName); }
+
+std::string frmShowAllLoggedIn::WidePtrToString(const char16_t* text) {
+    if (!text) return {};
+    const std::size_t length = std::char_traits<char16_t>::length(text);
+    if (length == 0) return {};
+    std::u16string copy(length, u'\0');
+    std::memcpy(copy.data(), text, length * sizeof(char16_t));
+    return QString::fromStdU16String(copy).toStdString();
+}
+
+bool frmShowAllLoggedIn::GetUsers(std::vector<std::string>& UserNames,
+                                  const std::string& ServerName) {
+    // The window may be closed while the loop yields: the loop then ends at its next step.
+    const accounts::UserListHooks hooks{
+        &frmShowAllLoggedIn::WidePtrToString,
+        [](const std::string& name) { ui::messageSink().show(name, "", core::MessageIcon::None); },
+        [this] {
+            QCoreApplication::processEvents();
+            return !wait_.closing();
+        }};
+    wait_.run([&](core::FdWaiter& waiter) {
+        accounts::collectUsers(UserNames, ServerName, source_, waiter, hooks);
+    });
+    return true;
+}
+
+void frmShowAllLoggedIn::cmdGetUsers_Click() {
+    // A press while an enumeration yields would start a second one inside the first.
+    if (wait_.running()) return;
+    std::vector<std::string> names;
+    const std::string typed = txtServerName->text().toStdString();
+    const QPointer<frmShowAllLoggedIn> alive(this);
+    GetUsers(names, typed);
+    if (!alive || wait_.closing()) return;
+    for (const std::string& name : names) lstUsers->addItem(QString::fromStdString(name));
+}
+
+void frmShowAllLoggedIn::closeEvent(QCloseEvent* event) {
+    if (wait_.deferClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void frmShowAllLoggedIn::cmdClose_Click() { close(); }

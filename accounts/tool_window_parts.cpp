@@ -1,0 +1,28 @@
+// The frame flags, the font and the fixed size of the account windows.
+#include "accounts/tool_window_parts.h"
+
+namespace accounts {
+
+void setUpToolWindow(QWidget* window, const char* name, const char* title, int width, int height) {
+    window->setObjectName(QString::fromLatin1(name));
+    window->setWindowTitle(QString::fromLatin1(title));
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui::useDesignFont(window);
+    // The outer size is the client area here: with a title bar taken off it, "C&lose" would
+    // stand partly outside the window.
+    window->setFixedSize(ui::twipsToPixels(width), ui::twipsToPixels(height));
+}
+
+QLabel* boldLabel(const char* text, QWidget* window) {
+    auto* label = new QLabel(QString::fromLatin1(text), window);
+    label->setFont(ui::designLabelFont(window, true));
+    return label;
+}
+
+void showModeless(QWidget* window, QWidget* first) {
+    window->show();
+    window->activateWindow();
+    first->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace accounts

@@ -1,0 +1,80 @@
+// frmFindUser on the offscreen platform, its lookups answered by a script.
+#include "accounts/frm_find_user.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "tests/accounts/window_test_support.h"
+#include "tests/support/scripted_account_lookup.h"
+
+namespace {
+
+using Answer = test::ScriptedAccountLookup::Answer;
+
+struct FrmFindUserTest : test::AccountWindowTest<frmFindUser> {
+    void SetUp() override {
+        AccountWindowTest::SetUp();
+        open(lookup);
+    }
+    test::ScriptedAccountLookup lookup;
+};
+
+TEST_F(FrmFindUserTest, OpensInItsDesignedState) {
+    EXPECT_EQ(window->windowTitle(), "Validate User on NT based System");
+    test::expectBareFixedFrame(window, 4680, 3195);
+    test::expectPlaces(window, {{"Label3", 120, 240, 1335, 255},
+                                {"Text1", 1680, 240, 2535, 375},
+                                {"Label4", 120, 840, 1335, 255},
+                                {"Label1", 1680, 840, 2655, 255},
+                                {"Label5", 120, 1320, 1335, 255},
+                                {"Label2", 1680, 1320, 2655, 255},
+                                {"Command1", 1200, 1800, 1935, 495},
+                                {"cmdClose", 1200, 2520, 1935, 495}});
+    test::expectBoldCaption(window->Label3, "UserName");
+    test::expectBoldCaption(window->Label4, "Status");
+    test::expectBoldCaption(window->Label5, "Domain");
+    EXPECT_FALSE(window->Label1->font().bold());
+    EXPECT_EQ(window->Label1->text(), "Unknown");
+    EXPECT_EQ(window->Label2->text(), "Unknown");
+    EXPECT_EQ(window->Command1->text(), "Validate");
+    EXPECT_EQ(window->cmdClose->text(), "C&lose");
+    EXPECT_EQ(QApplication::focusWidget(), window->Text1);
+}
+
+TEST_F(FrmFindUserTest, ShowsWorkingThenTheOutcomeOfEachPress) {
+    struct Case {
+        std::deque<Answer> answers;
+        const char* status;
+        QString domain;
+    };
+    const Case cases[] = {
+        {{{false, 16, 6, std::nullopt}, {true, 16, 5, std::string("CORP1\0", 6)}},
+         "User has been validated.",
+         "CORP1"},
+        {{{false, 0, 0, std::nullopt}}, "User not found.", ""},
+        {{{true, 0, 0, std::nullopt}}, "User has been validated.", ""},
+        {{{false, 16, 1, std::nullopt}, {true, 16, 0, std::string("\0", 1)}},
+         "User has been validated.",
+         ""},
+    };
+    QString during;
+    lookup.during = [&] { during = window->Label1->text(); };
+    window->Text1->setText("jo");
+    for (const Case& c : cases) {
+        lookup.answers = c.answers;
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+        EXPECT_EQ(during, "working ...");
+        EXPECT_EQ(window->Label1->text(), c.status);
+        EXPECT_EQ(window->Label2->text(), c.domain) << c.status;
+    }
+    EXPECT_EQ(lookup.calls.front().accountName, "jo");
+    EXPECT_EQ(lookup.calls.front().systemName, std::nullopt);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(FrmFindUserTest, CloseUnloadsTheWindow) {
+    QTest::mouseClick(window->cmdClose, Qt::LeftButton);
+    EXPECT_TRUE(closedAndGone());
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// frmShowAllLoggedIn on the offscreen platform, its accounts from a scripted source.
+#include "accounts/frm_show_all_logged_in.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "tests/accounts/window_test_support.h"
+#include "tests/support/scripted_user_enum.h"
+
+namespace {
+
+using accounts::kErrorMoreData;
+using accounts::kNerrSuccess;
+using test::batch;
+
+struct FrmShowAllLoggedInTest : test::AccountWindowTest<frmShowAllLoggedIn> {
+    void SetUp() override {
+        AccountWindowTest::SetUp();
+        open(source);
+    }
+    void script(std::deque<accounts::UserEnumBatch> batches) { source.batches = batches; }
+    QStringList lines() const {
+        QStringList out;
+        for (int i = 0; i < window->lstUsers->count(); ++i)
+            out << window->lstUsers->item(i)->text();
+        return out;
+    }
+    std::vector<std::string> boxes() const {
+        std::vector<std::string> texts;
+        for (const auto& m : messages.messages) {
+            EXPECT_EQ(m.title, "");  // the program's title
+            EXPECT_EQ(m.icon, core::MessageIcon::None);
+            texts.push_back(m.text);
+        }
+        return texts;
+    }
+
+    test::ScriptedUserEnum source;
+};
+
+TEST_F(FrmShowAllLoggedInTest, OpensInItsDesignedState) {
+    EXPECT_EQ(window->windowTitle(), "Show Logged In Users (NT Based Systems ONLY)");
+    test::expectBareFixedFrame(window, 6390, 3195);
+    test::expectPlaces(window, {{"Label1", 120, 120, 4815, 255},
+                                {"txtServerName", 360, 360, 5775, 285},
+                                {"lstUsers", 360, 840, 5775, 1230},
+                                {"cmdGetUsers", 2520, 2280, 1335, 375},
+                                {"cmdClose", 2520, 2760, 1335, 375}});
+    EXPECT_EQ(window->Label1->text(), "Server Name (Blank for current Domain)");
+    EXPECT_EQ(window->cmdGetUsers->text(), "Get Users");
+    EXPECT_EQ(window->cmdClose->text(), "C&lose");
+    EXPECT_EQ(window->txtServerName->text(), "");
+    EXPECT_EQ(window->lstUsers->count(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window->txtServerName);
+}
+
+TEST_F(FrmShowAllLoggedInTest, AnnouncesEachAccountAndAppendsThemPressAfterPress) {
+    script({batch(kErrorMoreData, u"anna"), batch(kErrorMoreData, u"bert"),
+            batch(kNerrSuccess, u"J\u00f6rg")});
+    window->txtServerName->setText("ws01");
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"anna", "bert", "J\u00f6rg"}));
+    EXPECT_EQ(lines(), (QStringList{"anna", "bert", "J\u00f6rg"}));
+    EXPECT_EQ(source.calls.front().first, "\\\\ws01");
+
+    script({batch(kNerrSuccess, u"carl")});
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_EQ(lines(), (QStringList{"anna", "bert", "J\u00f6rg", "carl"}));
+}
+
+TEST_F(FrmShowAllLoggedInTest, AFailingFirstCallAppendsOneEmptyLineAndNoBox) {
+    script({batch(5)});
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(lines(), QStringList{""});
+}
+
+TEST_F(FrmShowAllLoggedInTest, APressDuringAnEnumerationIsIgnored) {
+    script({batch(kErrorMoreData, u"anna"), batch(kNerrSuccess, u"bert")});
+    source.during = [&] {
+        if (source.calls.size() == 1) QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    };
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_EQ(source.calls.size(), 2u);
+    EXPECT_EQ(lines(), (QStringList{"anna", "bert"}));
+}
+
+TEST_F(FrmShowAllLoggedInTest, ClosingDuringAnEnumerationEndsItAndTheWindow) {
+    script({batch(kErrorMoreData, u"anna"), batch(kErrorMoreData, u"bert"),
+            batch(kNerrSuccess, u"carl")});
+    source.during = [&] {
+        if (source.calls.size() == 2) window->close();
+    };
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_EQ(source.calls.size(), 2u);
+    EXPECT_TRUE(closedAndGone());
+}
+
+TEST_F(FrmShowAllLoggedInTest, WidePtrToStringReadsUpToTheNul) {
+    script({batch(kNerrSuccess, std::u16string(u"ab\0cd", 5))});
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_EQ(lines(), QStringList{"ab"});
+}
+
+}  // namespace
