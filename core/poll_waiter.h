@@ -10,6 +10,7 @@ namespace core {
 class PollWaiter final : public FdWaiter {
   public:
     WaitResult waitReadable(int fd, Clock::time_point deadline) override;
+    WaitResult pauseUntil(Clock::time_point until) override;
     void cancel() override { cancelled_ = true; }
 
   private:

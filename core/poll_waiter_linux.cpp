@@ -20,4 +20,7 @@ WaitResult PollWaiter::waitReadable(int fd, Clock::time_point deadline) {
     }
 }
 
+// poll() passes over a negative descriptor, so this waits for the time alone.
+WaitResult PollWaiter::pauseUntil(Clock::time_point until) { return waitReadable(-1, until); }
+
 }  // namespace core

@@ -26,10 +26,13 @@ class UdpSocket final : public DatagramSocket {
         server.sin_family = AF_INET;
         server.sin_port = htons(to.port);
         server.sin_addr.s_addr = to.address;
+        // Connected to the server, the socket takes datagrams from its address and port alone:
+        // the kernel drops the rest before they cost a read or crowd out the answer.
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0)
+            return -1;
         ssize_t sent;
         do {
-            sent = ::sendto(fd_, message.data(), message.size(), 0,
-                            reinterpret_cast<const sockaddr*>(&server), sizeof server);
+            sent = ::send(fd_, message.data(), message.size(), 0);
         } while (sent < 0 && errno == EINTR);
         return sent;
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/dotted_address.h"
+#include "core/read_pacer.h"
 #include "dns/mx_answer.h"
 #include "dns/mx_errors.h"
 
@@ -68,6 +69,17 @@ void throwIfPassed(core::Clock::time_point deadline) {
     if (core::Clock::now() >= deadline) throw MxQueryError(kProblemReceiving);
 }
 
+// Before each read of an answer: past the deadline the lookup fails, and a flood of what the
+// lookup drops is read at the pacer's rate, the rest left to the kernel, so it costs little CPU.
+void beforeRead(core::ReadPacer& pacer, core::FdWaiter& waiter, core::Clock::time_point deadline) {
+    throwIfPassed(deadline);
+    if (const auto until = pacer.pauseBeforeRead(core::Clock::now())) {
+        if (waiter.pauseUntil(std::min(*until, deadline)) == core::WaitResult::Cancelled)
+            throw LookupCancelled();
+        throwIfPassed(deadline);
+    }
+}
+
 // Releases the socket library once on every way out of an attempt, closing its sockets first.
 class Attempt {
   public:
@@ -100,8 +112,9 @@ std::size_t receiveUdpAnswer(DatagramSocket& socket,
                              std::array<std::uint8_t, kReceiveBufferSize>& buffer,
                              const Endpoint& server, std::span<const std::uint8_t> query,
                              core::FdWaiter& waiter, core::Clock::time_point deadline) {
+    core::ReadPacer pacer;
     for (;;) {
-        throwIfPassed(deadline);
+        beforeRead(pacer, waiter, deadline);
         buffer.fill(0);
         const Datagram d =
             socket.receiveFrom(std::span(buffer.data(), kMaxDatagram), waiter, deadline);
@@ -133,8 +146,9 @@ std::vector<std::uint8_t> exchangeOverTcp(Attempt& attempt, const MxPlatform& pl
     framed.insert(framed.end(), query.begin(), query.end());
     throwOnStream(attempt.stream->sendAll(framed));
 
+    core::ReadPacer pacer;
     for (;;) {
-        throwIfPassed(deadline);
+        beforeRead(pacer, waiter, deadline);
         std::array<std::uint8_t, 2> prefix{};
         throwOnStream(attempt.stream->receiveExact(prefix, waiter, deadline));
         std::vector<std::uint8_t> message(static_cast<std::size_t>(prefix[0] << 8 | prefix[1]));

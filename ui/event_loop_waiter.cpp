@@ -26,7 +26,12 @@ struct EventLoopWaiter::Level {
         });
     }
 
+    // fd < 0: a pause, watching no descriptor.
     void watch(int fd) {
+        if (fd < 0) {
+            stopWatching();
+            return;
+        }
         if (notifier && notifier->socket() == fd) {
             notifier->setEnabled(true);
             return;
@@ -42,9 +47,13 @@ struct EventLoopWaiter::Level {
     void settle(core::WaitResult outcome) {
         result = outcome;
         settled = true;
-        notifier->setEnabled(false);
+        stopWatching();
         timer.stop();
         loop.quit();
+    }
+
+    void stopWatching() {
+        if (notifier) notifier->setEnabled(false);
     }
 };
 
@@ -66,10 +75,14 @@ core::WaitResult EventLoopWaiter::waitReadable(int fd, core::Clock::time_point d
     wait.loop.exec();
     --depth_;
     if (!wait.settled) {
-        wait.notifier->setEnabled(false);
+        wait.stopWatching();
         wait.timer.stop();
     }
     return wait.result;
+}
+
+core::WaitResult EventLoopWaiter::pauseUntil(core::Clock::time_point until) {
+    return waitReadable(-1, until);
 }
 
 void EventLoopWaiter::cancel() {

@@ -22,6 +22,7 @@ class EventLoopWaiter final : public core::FdWaiter {
     EventLoopWaiter& operator=(const EventLoopWaiter&) = delete;
 
     core::WaitResult waitReadable(int fd, core::Clock::time_point deadline) override;
+    core::WaitResult pauseUntil(core::Clock::time_point until) override;
     // Ends the innermost wait in progress with Cancelled, even when its descriptor has just
     // become readable.
     void cancel() override;

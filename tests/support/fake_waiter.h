@@ -18,15 +18,24 @@ class FakeWaiter final : public core::FdWaiter {
     std::function<void()> duringWait;
 
     core::WaitResult waitReadable(int fd, core::Clock::time_point deadline) override {
-        cancelled_ = false;
-        if (auto run = std::exchange(duringWait, nullptr)) run();
-        if (cancelled_) return core::WaitResult::Cancelled;
+        if (handlerCancels()) return core::WaitResult::Cancelled;
         if (result) return *result;
         return poll_.waitReadable(fd, deadline);
+    }
+    // A pause really lets the time pass, so that a paced loop keeps its real pace in tests.
+    core::WaitResult pauseUntil(core::Clock::time_point until) override {
+        if (handlerCancels()) return core::WaitResult::Cancelled;
+        return poll_.pauseUntil(until);
     }
     void cancel() override { cancelled_ = true; }
 
   private:
+    bool handlerCancels() {
+        cancelled_ = false;
+        if (auto run = std::exchange(duringWait, nullptr)) run();
+        return cancelled_;
+    }
+
     bool cancelled_ = false;
     core::PollWaiter poll_;
 };

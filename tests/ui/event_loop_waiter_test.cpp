@@ -91,6 +91,19 @@ TEST_F(EventLoopWaiterTest, FloodStillTurnsTheLoopAndCancelEndsIt) {
     EXPECT_LT(ticker.longestGapMs(), 50);
 }
 
+TEST_F(EventLoopWaiterTest, APauseLetsItsTimePassWithTheLoopTurning) {
+    Ticker ticker;
+    auto start = Clock::now();
+    EXPECT_EQ(waiter.pauseUntil(start + 60ms), WaitResult::TimedOut);
+    EXPECT_GE(msSince(start), 59ms);
+    EXPECT_LT(ticker.longestGapMs(), 50);
+
+    QTimer::singleShot(20, [&] { waiter.cancel(); });
+    start = Clock::now();
+    EXPECT_EQ(waiter.pauseUntil(start + 5s), WaitResult::Cancelled);
+    EXPECT_LT(msSince(start), 1s);
+}
+
 TEST_F(EventLoopWaiterTest, CancelEndsOnlyTheWaitInProgress) {
     test::Pipe pipe;
     waiter.cancel();  // no wait yet: no effect on the next
