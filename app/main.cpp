@@ -41,7 +41,8 @@ void parseCommandLine(const QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A network toolbox: traces the route to a host, shows how this machine is connected, "
-        "and looks up DNS servers and mail exchangers."));
+        "looks up DNS servers and mail exchangers, and shows the time and accounts of a "
+        "computer."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(app);

@@ -1,6 +1,8 @@
 // Takes one screenshot of every window on a real display (Xvfb with a window manager, say):
-// the main window after a route trace, then each window its menus open, used as a user would.
-//   window_shots --out DIR [--resolv-conf FILE] [--port N] HOST DOMAIN
+// the main window after a route trace to HOST, then each window its menus open, used as a user
+// would: a lookup of DOMAIN, the connection state, this computer's time and accounts, and a
+// check of the account ACCOUNT.
+//   window_shots --out DIR [--resolv-conf FILE] [--port N] HOST DOMAIN ACCOUNT
 // The lookup asks the DNS servers of FILE on port N; message boxes go to standard error
 // instead of waiting for a click.
 #include <QAction>
@@ -77,8 +79,8 @@ int main(int argc, char* argv[]) {
     dns::MxQueryOptions lookup;
     QString outDir;
     int arg = 1;
-    // Options come in pairs before the host and the domain.
-    for (; arg + 3 < argc; arg += 2) {
+    // Options come in pairs before the host, the domain and the account.
+    for (; arg + 4 < argc; arg += 2) {
         if (std::strcmp(argv[arg], "--out") == 0)
             outDir = QString::fromLocal8Bit(argv[arg + 1]);
         else if (std::strcmp(argv[arg], "--resolv-conf") == 0)
@@ -88,13 +90,15 @@ int main(int argc, char* argv[]) {
         else
             break;
     }
-    if (arg + 2 != argc || outDir.isEmpty()) {
+    if (arg + 3 != argc || outDir.isEmpty()) {
         std::fprintf(stderr,
-                     "usage: window_shots --out DIR [--resolv-conf FILE] [--port N] HOST DOMAIN\n");
+                     "usage: window_shots --out DIR [--resolv-conf FILE] [--port N] HOST DOMAIN "
+                     "ACCOUNT\n");
         return 2;
     }
     const QString host = QString::fromLocal8Bit(argv[arg]);
     const QString domain = QString::fromLocal8Bit(argv[arg + 1]);
+    const QString account = QString::fromLocal8Bit(argv[arg + 2]);
 
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ui::programIcon());
@@ -127,6 +131,11 @@ int main(int argc, char* argv[]) {
         const char* file;
         std::function<void(QWidget*)> use;
     };
+    const auto press = [](const char* button) {
+        return [button](QWidget* w) {
+            QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+        };
+    };
     const Shot shots[] = {
         {"mnuFileMXQuery", "frmMXQuery", "dns_and_mail_server_info",
          [&](QWidget* w) {
@@ -134,8 +143,15 @@ int main(int argc, char* argv[]) {
              txtDomain->setText(domain);
              QTest::keyClick(txtDomain, Qt::Key_Return);
          }},
-        {"mnuFileConnectionStatus", "connectionStatus", "connection_status",
-         [](QWidget* w) { QTest::mouseClick(child<QPushButton>(w, "Command1"), Qt::LeftButton); }},
+        {"mnuFileConnectionStatus", "connectionStatus", "connection_status", press("Command1")},
+        {"mnuFileGetTime", "frmRemoteTime", "get_time", press("cmdGet")},
+        {"mnuFileLoggedInUsers", "frmShowAllLoggedIn", "show_logged_in_users",
+         press("cmdGetUsers")},
+        {"mnuFileValidateUser", "frmFindUser", "validate_user",
+         [&](QWidget* w) {
+             child<QLineEdit>(w, "Text1")->setText(account);
+             press("Command1")(w);
+         }},
         {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "about_trace_route", [](QWidget*) {}},
     };
     for (const Shot& s : shots) {

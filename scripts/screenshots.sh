@@ -2,7 +2,9 @@
 # Takes the README's screenshots again, one per window, into docs/screenshots/ (or DIR): on a
 # virtual display with a window manager, inside the client of a chain of network namespaces,
 # after a real route trace through the chain and a real lookup against a DNS server on the
-# client's loopback. Needs root (namespaces).
+# client's loopback. The account windows see accounts of our own and a computer named
+# "workstation", so nothing of this machine's own accounts or name shows. Needs root
+# (namespaces).
 #   scripts/screenshots.sh [DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +17,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 # A virtual display, a window manager to frame the windows, and xprop to see it running.
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" iproute2 iptables dnsmasq-base xvfb \
-    xauth openbox x11-utils
+    xauth metacity x11-utils
 configure build
 build build window_shots ostrelle-probe ostrelle-test-late-echo
 
@@ -46,13 +48,43 @@ sleep 0.2
 kill -0 "$server_pid" 2>/dev/null || { echo "screenshots: dnsmasq did not start" >&2; exit 1; }
 printf 'nameserver 127.0.0.1\nsearch %s\n' "$domain" >"$work/resolv.conf"
 
+# The accounts the account windows list and validate, bound over the system's in a mount
+# namespace of the screenshots' own.
+cat >"$work/passwd" <<'PASSWD'
+root:x:0:0:root:/root:/bin/bash
+alex:x:1000:1000:Alex:/home/alex:/bin/bash
+sam:x:1001:1001:Sam:/home/sam:/bin/bash
+robin:x:1002:1002:Robin:/home/robin:/bin/bash
+nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin
+PASSWD
+cat >"$work/group" <<'GROUP'
+root:x:0:
+alex:x:1000:
+sam:x:1001:
+robin:x:1002:
+nogroup:x:65534:
+GROUP
+
+# The window manager draws the buttons that each window asks for, as a classic desktop does.
+mkdir -p "$work/config/glib-2.0/settings"
+cat >"$work/config/glib-2.0/settings/keyfile" <<'SETTINGS'
+[org/gnome/desktop/wm/preferences]
+button-layout='menu:minimize,maximize,close'
+SETTINGS
+
 mkdir -p "$out"
 # No proxy from this shell's environment in the connection status: the client has none.
-# shellcheck disable=SC2016  # expanded by the inner shell
+# shellcheck disable=SC2016  # expanded by the inner shells
 ip netns exec "$client" env -u http_proxy -u https_proxy -u all_proxy -u HTTP_PROXY \
-    -u HTTPS_PROXY -u ALL_PROXY \
+    -u HTTPS_PROXY -u ALL_PROXY GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$work/config" \
+    unshare --mount --uts bash -c '
+        mount --bind "$1" /etc/passwd
+        mount --bind "$2" /etc/group
+        hostname workstation
+        shift 2
+        exec "$@"' bash "$work/passwd" "$work/group" \
     xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -nolisten tcp" bash -c '
-        openbox & wm=$!
+        metacity & wm=$!
         for _ in $(seq 50); do
             xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
             sleep 0.1
@@ -62,4 +94,4 @@ ip netns exec "$client" env -u http_proxy -u https_proxy -u all_proxy -u HTTP_PR
         kill "$wm"
         exit "$status"' bash \
     build/bench/window_shots --out "$out" --resolv-conf "$work/resolv.conf" \
-    "$target" "$domain"
+    "$target" "$domain" sam
