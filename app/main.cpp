@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "accounts/credentials_dialog.h"
 #include "accounts/local_sources.h"
+#include "accounts/named_sources.h"
 #include "app/form1.h"
 #include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
@@ -16,6 +18,7 @@
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
 #include "ui/icons.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -28,12 +31,13 @@ bool displayAvailable() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
-// The ICMP helper sits beside the program in the build, or in libexec once installed.
-QString probePath() {
+// Our helper programs sit beside the program in the build, or in libexec once installed.
+std::string helperPath(const QString& name) {
     const QDir here(QCoreApplication::applicationDirPath());
-    const QString beside = here.filePath(QStringLiteral("ostrelle-probe"));
-    if (QFileInfo::exists(beside)) return beside;
-    return QDir::cleanPath(here.filePath(QStringLiteral("../libexec/ostrelle/ostrelle-probe")));
+    const QString beside = here.filePath(name);
+    if (QFileInfo::exists(beside)) return beside.toStdString();
+    return QDir::cleanPath(here.filePath(QStringLiteral("../libexec/ostrelle/") + name))
+        .toStdString();
 }
 
 // Answers --help and --version, as Qt programs do, and refuses anything else on the command line.
@@ -72,15 +76,21 @@ int main(int argc, char* argv[]) {
     core::NullSocketLibrary sockets;
     core::SystemHostResolver resolver;
     ui::EventLoopWaiter probeWaiter;
-    trace::ProbeEchoService echo({probePath().toStdString()}, probeWaiter);
+    trace::ProbeEchoService echo({helperPath(QStringLiteral("ostrelle-probe"))}, probeWaiter);
     dns::SystemMxSources dnsSources;
     dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
 
     accounts::LocalSources accountSources;
+    accounts::DialogCredentialsPrompt credentialsPrompt;
+    accounts::NetapiClient netapi({helperPath(QStringLiteral("ostrelle-netapi"))},
+                                  credentialsPrompt, ui::messageSink());
+    accounts::NamedTimeOfDay namedTime(accountSources.clock, netapi);
+    accounts::NamedUserEnum namedUsers(accountSources.passwd, netapi);
+    const accounts::AccountServices accountServices{
+        namedTime, namedUsers, accountSources.nameService, accountSources.systemNames};
     connection::KernelConnectedState connectedState;
 
-    Form1 form(
-        AppServices{sockets, resolver, echo, mxQuery, connectedState, accountSources.services()});
+    Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState, accountServices});
     form.show();
     return QApplication::exec();
 }

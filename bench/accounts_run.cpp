@@ -1,5 +1,7 @@
 // Runs one account tool's handler headless and prints what it showed.
 //   accounts_run time [NAME] | users [NAME] | validate ACCOUNT | loggedin
+// A named computer that refuses asks for a user name and password: a line "prompt: NAME", then
+// two lines of standard input (none given means Cancel).
 // Every message box is printed as it comes, as "box: " and its text (CR and LF as \r and \n);
 // then the resulting control texts: "txtTime: ...", "lstUsers: ..." per entry, or "Label1: ..."
 // and "Label2: ...".
@@ -10,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "accounts/frm_find_user.h"
 #include "accounts/frm_remote_time.h"
 #include "accounts/frm_show_all_logged_in.h"
 #include "accounts/local_sources.h"
+#include "accounts/named_sources.h"
 #include "app/form1.h"
 #include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
@@ -53,6 +57,18 @@ void print(const char* control, const QString& text) {
     std::printf("%s: %s\n", control, escaped(text.toStdString()).c_str());
 }
 
+// Answers the credentials prompt from two lines of standard input; none means Cancel.
+class StdinPrompt final : public accounts::CredentialsPrompt {
+  public:
+    std::optional<accounts::Credentials> ask(const std::string& computer) override {
+        std::printf("prompt: %s\n", computer.c_str());
+        std::fflush(stdout);
+        std::string user, password;
+        if (!std::getline(std::cin, user) || !std::getline(std::cin, password)) return std::nullopt;
+        return accounts::Credentials(user, password);
+    }
+};
+
 int usage() {
     std::fprintf(stderr,
                  "usage: accounts_run time [NAME] | users [NAME] | validate ACCOUNT | loggedin\n");
@@ -71,7 +87,12 @@ int main(int argc, char* argv[]) {
     PrintingSink sink;
     ui::setMessageSink(&sink);
     accounts::LocalSources sources;
-    const accounts::AccountServices services = sources.services();
+    StdinPrompt prompt;
+    accounts::NetapiClient netapi({OSTRELLE_NETAPI_PATH}, prompt, sink);
+    accounts::NamedTimeOfDay namedTime(sources.clock, netapi);
+    accounts::NamedUserEnum namedUsers(sources.passwd, netapi);
+    const accounts::AccountServices services{namedTime, namedUsers, sources.nameService,
+                                             sources.systemNames};
 
     if (tool == "time" && oneName) {
         frmRemoteTime window(services.time);

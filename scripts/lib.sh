@@ -2,18 +2,21 @@
 # Sourced by run.sh and test.sh from the repository root.
 
 # librsvg2-bin renders the icon sizes from the artwork.
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev librsvg2-bin)
-# The windows' design font (Liberation Sans; without it they fall back to the desktop's font).
-RUN_PACKAGES=(libcap2-bin fonts-liberation2)
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev librsvg2-bin
+                samba-dev)
+# The windows' design font (Liberation Sans; without it they fall back to the desktop's font);
+# Samba's client library for named computers (samba-common makes /etc/samba/smb.conf).
+RUN_PACKAGES=(libcap2-bin fonts-liberation2 samba-libs samba-common)
 # What the Debian package's build uses: dpkg-shlibdeps and Debian's build flags; file, which
 # CPack runs to find the binaries.
 PACKAGE_PACKAGES=(dpkg-dev file)
 # Peers and servers the tests drive: namespaces, the route tracers to compare with, a DNS
 # server and dig, packet filtering and delay for the silent and late hops; the fonts the
-# window tests measure captions in; the validators of the installed menu entry and metainfo.
+# window tests measure captions in; the validators of the installed menu entry and metainfo;
+# a Samba server for the named-computer tools.
 TEST_PACKAGES=(iproute2 iptables traceroute iputils-tracepath iputils-ping dnsmasq-base
                bind9-dnsutils libcap2-bin procps fonts-dejavu-core fonts-liberation2
-               desktop-file-utils appstream)
+               desktop-file-utils appstream samba)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

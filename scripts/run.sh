@@ -6,7 +6,7 @@ source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
 configure build
-build build ostrelle ostrelle-probe
+build build ostrelle ostrelle-probe ostrelle-netapi
 grant_icmp build/ostrelle-probe
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -13,10 +13,13 @@
 #include "accounts/logged_in_user.h"
 #include "accounts/remote_time.h"
 #include "core/poll_waiter.h"
+#include "tests/accounts/samba_server.h"
 #include "tests/accounts/window_test_support.h"
 #include "tests/net/process.h"
 
 namespace {
+
+using test::runAccountCommand;
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -55,10 +58,10 @@ class TemporaryUser {
     TemporaryUser() : name_("ostr" + std::to_string(testnet::processId())) {
         testnet::runCommand({"userdel", name_});
         created_ =
-            testnet::runCommand({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", name_}) == 0;
+            runAccountCommand({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", name_}) == 0;
     }
     ~TemporaryUser() {
-        if (created_) testnet::runCommand({"userdel", name_});
+        if (created_) runAccountCommand({"userdel", name_});
     }
     const std::string& name() const { return name_; }
     bool created() const { return created_; }
@@ -76,17 +79,25 @@ TEST_F(LocalUsersTest, ListsTheNormalAccountsThatGetentLists) {
     if (!testnet::runningAsRoot()) GTEST_SKIP() << "needs root to add a test account";
     TemporaryUser user;
     ASSERT_TRUE(user.created());
-    const std::vector<std::string> expected = getentNormalAccounts();
-    ASSERT_NE(std::find(expected.begin(), expected.end(), user.name()), expected.end());
-
     open(sources.passwd);
-    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
-    std::vector<std::string> announced, listed;
-    for (const auto& m : messages.messages) announced.push_back(m.text);
-    for (int i = 0; i < window->lstUsers->count(); ++i)
-        listed.push_back(window->lstUsers->item(i)->text().toStdString());
-    EXPECT_EQ(announced, expected);
-    EXPECT_EQ(listed, expected);
+    // Other tests add and remove accounts meanwhile: a press counts when getent listed the same
+    // accounts before and after it.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::vector<std::string> expected = getentNormalAccounts();
+        ASSERT_NE(std::find(expected.begin(), expected.end(), user.name()), expected.end());
+        messages.messages.clear();
+        window->lstUsers->clear();
+        QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+        if (getentNormalAccounts() != expected) continue;
+        std::vector<std::string> announced, listed;
+        for (const auto& m : messages.messages) announced.push_back(m.text);
+        for (int i = 0; i < window->lstUsers->count(); ++i)
+            listed.push_back(window->lstUsers->item(i)->text().toStdString());
+        EXPECT_EQ(announced, expected);
+        EXPECT_EQ(listed, expected);
+        return;
+    }
+    FAIL() << "the accounts kept changing";
 }
 
 struct LocalValidateTest : test::AccountWindowTest<frmFindUser> {

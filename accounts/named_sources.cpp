@@ -1,0 +1,39 @@
+// Named requests go to the helper without the "\\" that the server name rule put in front.
+#include "accounts/named_sources.h"
+
+#include "accounts/server_name.h"
+
+namespace accounts {
+
+std::optional<TimeOfDayInfo> NamedTimeOfDay::remoteTimeOfDay(const std::string& serverName,
+                                                             core::FdWaiter& waiter) {
+    if (serverName.empty()) return local_.remoteTimeOfDay(serverName, waiter);
+    const NetapiReply reply = client_.run(netapi::Operation::Time, computerOf(serverName), waiter);
+    if (!reply.answered || reply.status != kNerrSuccess) return std::nullopt;
+    return reply.time;
+}
+
+UserEnumBatch NamedUserEnum::enumUsers(const std::string& serverName, std::uint32_t resumeHandle,
+                                       core::FdWaiter& waiter) {
+    if (serverName.empty()) return local_.enumUsers(serverName, resumeHandle, waiter);
+    if (resumeHandle == 0) {
+        NetapiReply reply = client_.run(netapi::Operation::Users, computerOf(serverName), waiter);
+        users_ = std::move(reply.users);
+        finalStatus_ = reply.status;
+    }
+    UserEnumBatch batch;
+    batch.resumeHandle = resumeHandle;
+    if (resumeHandle >= users_.size()) {
+        batch.status = finalStatus_;
+        return batch;
+    }
+    batch.entriesRead = 1;
+    batch.firstName = utf16FromUtf8(users_[resumeHandle]);
+    batch.resumeHandle = resumeHandle + 1;
+    // A failure after some accounts comes after the last of them, as the service reports it.
+    const bool last = batch.resumeHandle == users_.size() && finalStatus_ == kNerrSuccess;
+    batch.status = last ? kNerrSuccess : kErrorMoreData;
+    return batch;
+}
+
+}  // namespace accounts

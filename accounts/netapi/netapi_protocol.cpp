@@ -1,0 +1,104 @@
+// Lines of the helper's protocol, written and read.
+#include "accounts/netapi/netapi_protocol.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+#include "core/text.h"
+
+namespace netapi {
+
+std::optional<Arguments> parseArguments(const std::vector<std::string_view>& args) {
+    if (args.size() != 2 || args[1].empty()) return std::nullopt;
+    Arguments parsed;
+    if (args[0] == "time")
+        parsed.operation = Operation::Time;
+    else if (args[0] == "users")
+        parsed.operation = Operation::Users;
+    else
+        return std::nullopt;
+    parsed.computer = std::string(args[1]);
+    return parsed;
+}
+
+const char* operationWord(Operation operation) {
+    return operation == Operation::Time ? "time" : "users";
+}
+
+bool isRefusal(std::uint32_t status) {
+    return status == 5 || status == 86 || status == 1003 || status == 1326;
+}
+
+std::string escapeName(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '\\') {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescapeName(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out.push_back(text[i]);
+            continue;
+        }
+        unsigned value = 0;
+        if (i + 4 > text.size() || text[i + 1] != 'x') return std::nullopt;
+        const auto [end, ec] = std::from_chars(text.data() + i + 2, text.data() + i + 4, value, 16);
+        if (ec != std::errc() || end != text.data() + i + 4) return std::nullopt;
+        out.push_back(static_cast<char>(value));
+        i += 3;
+    }
+    return out;
+}
+
+void wipeSecret(std::string& secret) {
+    volatile char* p = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+    secret.clear();
+}
+
+namespace {
+
+// The record's fields in its order, for writing and reading alike.
+template <class Tod>
+auto fields(Tod& t) {
+    return std::array{&t.tod_elapsedt, &t.tod_msecs, &t.tod_hours,     &t.tod_mins,
+                      &t.tod_secs,     &t.tod_hunds, &t.tod_tinterval, &t.tod_day,
+                      &t.tod_month,    &t.tod_year,  &t.tod_weekday};
+}
+
+}  // namespace
+
+std::string timeLine(const accounts::TimeOfDayInfo& tod) {
+    std::string line = "time";
+    for (const std::uint32_t* field : fields(tod)) line += " " + std::to_string(*field);
+    return line + " " + std::to_string(tod.tod_timezone);
+}
+
+std::optional<accounts::TimeOfDayInfo> parseTimeLine(const std::string& line) {
+    const std::vector<std::string> words = core::splitWords(line);
+    accounts::TimeOfDayInfo tod;
+    const auto unsignedFields = fields(tod);
+    if (words.size() != unsignedFields.size() + 2 || words[0] != "time") return std::nullopt;
+    auto parse = [](const std::string& word, auto& value) {
+        const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+        return ec == std::errc() && end == word.data() + word.size();
+    };
+    for (std::size_t i = 0; i < unsignedFields.size(); ++i)
+        if (!parse(words[i + 1], *unsignedFields[i])) return std::nullopt;
+    if (!parse(words.back(), tod.tod_timezone)) return std::nullopt;
+    return tod;
+}
+
+}  // namespace netapi

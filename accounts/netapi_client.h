@@ -1,0 +1,60 @@
+// The client of the ostrelle-netapi helper: one helper per named-computer operation.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accounts/credentials.h"
+#include "accounts/netapi/netapi_protocol.h"
+#include "accounts/time_of_day.h"
+#include "core/fd_waiter.h"
+#include "core/message_sink.h"
+
+namespace accounts {
+
+struct NetapiTimings {
+    // The whole operation, however the server behaves: the helper is ended at this bound.
+    std::chrono::milliseconds limit{30000};
+    std::chrono::milliseconds endGrace{200};
+};
+
+// What one operation came to.
+struct NetapiReply {
+    bool answered = false;  // the helper ran to its end line
+    std::uint32_t status = 0;
+    std::optional<TimeOfDayInfo> time;
+    std::vector<std::string> users;
+};
+
+// Any error status for a reply that has none of its own: the client library's for a failed
+// connection.
+inline constexpr std::uint32_t kNoConnection = 1003;
+
+class NetapiClient {
+  public:
+    // argv starts the helper, e.g. {"/usr/libexec/ostrelle/ostrelle-netapi"}; the operation and
+    // the computer follow it. Why the helper cannot work at all (not installed, no Samba
+    // configuration) goes to problems.
+    NetapiClient(std::vector<std::string> argv, CredentialsPrompt& prompt,
+                 core::MessageSink& problems, NetapiTimings timings = {});
+
+    // Runs the operation against the computer, waiting with waiter. When the server refuses,
+    // asks once for a user name and password and runs it again with them.
+    NetapiReply run(netapi::Operation operation, const std::string& computer,
+                    core::FdWaiter& waiter);
+
+  private:
+    enum class Outcome { Answered, Refused, Failed, Cancelled };
+    Outcome runOnce(netapi::Operation operation, const std::string& computer,
+                    const Credentials& credentials, core::FdWaiter& waiter, NetapiReply& reply);
+
+    std::vector<std::string> argv_;
+    CredentialsPrompt& prompt_;
+    core::MessageSink& problems_;
+    NetapiTimings timings_;
+};
+
+}  // namespace accounts

@@ -1,0 +1,27 @@
+#!/bin/sh
+# A stand-in for ostrelle-netapi: behaves by the computer named, and notes where the secret went.
+#   ostrelle-netapi OPERATION COMPUTER, user and password on standard input.
+read -r user
+read -r password
+log=${FAKE_NETAPI_LOG:-/dev/null}
+echo "args: $*" >>"$log"
+env | grep -c "right" >>"$log"
+case "$2" in
+    logon)
+        if [ "$password" = "right" ]; then
+            echo "user anna"
+            echo "user b\\x5Cert"
+            echo "end 0"
+        else
+            echo "refused 1003"
+        fi ;;
+    late)
+        echo "user anna"
+        echo "end 59" ;;
+    clock)
+        echo "time 1 2 3 10 0 0 0 14 3 2002 4 300"
+        echo "end 0" ;;
+    away) echo "absent" ;;
+    broken) echo "error Samba's client library needs /etc/samba/smb.conf" ;;
+    hang) exec sleep 30 ;;
+esac
