@@ -21,6 +21,7 @@ expect() {
 expect bin/ostrelle
 # main.cpp looks for its helpers in ../libexec/ostrelle beside the program.
 expect libexec/ostrelle/ostrelle-probe
+expect libexec/ostrelle/ostrelle-netapi
 expect share/applications/$id.desktop
 expect share/metainfo/$id.metainfo.xml
 expect share/icons/hicolor/scalable/apps/$id.svg

@@ -34,6 +34,14 @@ desktop-file-validate "$entry"
 appstreamcli validate --no-net "/usr/share/metainfo/$id.metainfo.xml"
 /usr/sbin/getcap "$probe" | grep -q 'cap_net_raw=ep' || fail "$probe lacks cap_net_raw"
 
+echo "-- every shared library the program and its helpers link is installed"
+for binary in /usr/bin/ostrelle /usr/libexec/ostrelle/*; do
+    # A static helper has none: ldd says so and fails.
+    if missing=$(ldd "$binary" 2>/dev/null | grep 'not found'); then
+        fail "$binary: $missing"
+    fi
+done
+
 useradd --no-create-home --shell /usr/sbin/nologin --user-group "$user"
 # A home and runtime directory of its own, removed with the rest.
 chmod 755 "$work"
