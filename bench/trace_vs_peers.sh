@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
-# Benchmark: the window's route trace against traceroute and tracepath on a clean 5-hop chain
-# of network namespaces (4 routers and the target), plus the window's start time and memory.
+# Benchmark: the window's route trace against traceroute on chains of network namespaces of
+# 6 routers and a target, one clean and one with 10 ms of round trip added by every router, and
+# the window's start time and memory. Prints one table of medians: each figure beside the
+# peer's and the floor (the sum of the hops' own round trips, measured here with single
+# probes), with the ratios and the targets.
 #   bench/trace_vs_peers.sh [BUILD_DIR] [RUNS]      (root: it builds namespaces)
-# Reports medians and ratios; it measures, it never fails on a figure.
+# Runs of the trace and of traceroute alternate. It measures, it never fails on a figure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 runs=${2:-15}
 chain=$here/../tests/net/chain.sh
+holder=$build/tests/net/ostrelle-test-hold-queue
+routers=6
+hop_delay=10
 prefix=ostb$$
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "trace_vs_peers: needs root to build network namespaces" >&2
     exit 1
 fi
-for tool in traceroute tracepath ping; do
+for tool in traceroute ping; do
     command -v "$tool" >/dev/null || { echo "trace_vs_peers: $tool is not installed" >&2; exit 1; }
 done
 
-addresses=$(mktemp)
-trap 'bash "$chain" down "$prefix"; rm -f "$addresses"' EXIT
-bash "$chain" up "$prefix" --routers 4 --out "$addresses"
-target=$(awk '$1 == "target" {print $2}' "$addresses")
-client=${prefix}c
+work=$(mktemp -d)
+trap 'bash "$chain" down "${prefix}a"; bash "$chain" down "${prefix}b"; rm -rf "$work"' EXIT
+bash "$chain" up "${prefix}a" --routers "$routers" --out "$work/clean" >/dev/null
+bash "$chain" up "${prefix}b" --routers "$routers" --hop-delay "$hop_delay" --holder "$holder" \
+    --out "$work/delayed" >/dev/null
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 # Wall time of a command, read from the shell's own clock so no timing process is counted.
@@ -33,44 +39,55 @@ wall_ms() {
     awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", (b - a) * 1000}'
 }
 
-# Warm the path (neighbour discovery) so no tool pays for it.
-ip netns exec "$client" ping -c 2 -i 0.2 -q "$target" >/dev/null
+# measure NAME PREFIX: medians of the trace and of traceroute, the floor, probes per trace and
+# the longest event-loop gap, into $work/NAME.result.
+measure() {
+    local name=$1 client=$2c addresses=$work/$1 target
+    target=$(awk '$1 == "target" {print $2}' "$addresses")
+    # Warm the path (neighbour discovery) so no tool pays for it.
+    ip netns exec "$client" ping -c 2 -i 0.2 -q "$target" >/dev/null
 
-ours=() gaps=() traceroute_ms=() tracepath_ms=()
-for ((i = 0; i < runs; i++)); do
-    out=$("$build/bench/trace_run" --netns "$client" "$target" 2>"$addresses.err")
-    ours+=("$(awk '/^elapsed_ms:/ {print $2}' <<<"$out")")
-    gaps+=("$(awk '/^max_event_gap_ms:/ {print $2}' "$addresses.err")")
-    probes=$(awk '/^List1:/ {print NF - 1}' <<<"$out")
-    traceroute_ms+=("$(wall_ms ip netns exec "$client" traceroute -I -n -q 1 -N 1 "$target")")
-    tracepath_ms+=("$(wall_ms ip netns exec "$client" tracepath -n "$target")")
-done
-rm -f "$addresses.err"
+    local ours=() peer=() gaps=() out probes=0 i
+    for ((i = 0; i < runs; i++)); do
+        out=$("$build/bench/trace_run" --netns "$client" "$target" 2>"$work/err")
+        ours+=("$(awk '/^elapsed_ms:/ {print $2}' <<<"$out")")
+        gaps+=("$(awk '/^max_event_gap_ms:/ {print $2}' "$work/err")")
+        probes=$(awk '/^List1:/ {print NF - 1}' <<<"$out")
+        peer+=("$(wall_ms ip netns exec "$client" traceroute -I -n -q 1 -N 1 "$target")")
+    done
 
-# The hops' own round-trip times, to separate the network from our overhead.
-rtt_sum=0
-for k in 1 2 3 4; do
-    hop=$(awk -v k="$k" '$1 == "router" && $2 == k {print $3}' "$addresses")
-    rtt=$(ip netns exec "$client" ping -c 5 -i 0.2 -q "$hop" | awk -F/ '/^rtt/ {print $5}')
-    rtt_sum=$(awk -v a="$rtt_sum" -v b="$rtt" 'BEGIN {print a + b}')
-done
-rtt=$(ip netns exec "$client" ping -c 5 -i 0.2 -q "$target" | awk -F/ '/^rtt/ {print $5}')
-rtt_sum=$(awk -v a="$rtt_sum" -v b="$rtt" 'BEGIN {print a + b}')
+    # The floor: each hop's median round trip over single probes, summed.
+    local floor=0 hop rtts rtt
+    for hop in $(awk '$1 == "router" {print $3} $1 == "target" {print $2}' "$addresses"); do
+        rtts=()
+        for ((i = 0; i < runs; i++)); do
+            rtts+=("$(ip netns exec "$client" ping -c 1 -W 2 "$hop" |
+                awk -F'time=' '/time=/ {split($2, t, " "); print t[1]}')")
+        done
+        rtt=$(printf '%s\n' "${rtts[@]}" | median)
+        floor=$(awk -v a="$floor" -v b="$rtt" 'BEGIN {print a + b}')
+    done
+    printf '%s %s %s %s %s\n' "$(printf '%s\n' "${ours[@]}" | median)" \
+        "$(printf '%s\n' "${peer[@]}" | median)" "$floor" "$probes" \
+        "$(printf '%s\n' "${gaps[@]}" | sort -g | tail -1)" >"$work/$name.result"
+}
 
-m_ours=$(printf '%s\n' "${ours[@]}" | median)
-m_traceroute=$(printf '%s\n' "${traceroute_ms[@]}" | median)
-m_tracepath=$(printf '%s\n' "${tracepath_ms[@]}" | median)
-max_gap=$(printf '%s\n' "${gaps[@]}" | sort -g | tail -1)
+measure clean "${prefix}a"
+measure delayed "${prefix}b"
 read -r shown rss < <("$build/bench/window_start" 2>/dev/null | awk '{v[NR] = $2} END {print v[1], v[2]}')
 
-echo "runs: $runs, hops: 5, probes per trace: $probes"
-echo "trace_run elapsed_ms (median):              $m_ours"
-echo "traceroute -I -n -q 1 -N 1 wall ms (median): $m_traceroute"
-echo "tracepath -n wall ms (median):              $m_tracepath"
-awk -v o="$m_ours" -v t="$m_traceroute" -v p="$m_tracepath" \
-    'BEGIN {printf "ratio to traceroute: %.2f\nratio to tracepath:  %.2f\n", o / t, o / p}'
-awk -v o="$m_ours" -v r="$rtt_sum" -v n="$probes" \
-    'BEGIN {printf "hops round-trip sum ms: %.3f\nper-probe overhead ms: %.3f\n", r, (o - r) / n}'
-echo "longest event-loop gap during a trace ms: $max_gap"
-echo "main window shown after start ms: $shown"
-echo "resident set at start kB: $rss"
+awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown" -v rss="$rss" '
+    FNR == 1 && FILENAME ~ /clean/ {co = $1; cp = $2; cf = $3; cn = $4; cg = $5}
+    FNR == 1 && FILENAME ~ /delayed/ {dd = $1; dp = $2; df = $3; dn = $4; dg = $5}
+    END {
+        printf "route trace vs traceroute -I -n -q 1 -N 1 (whole process): %d routers and a target, ", routers
+        printf "medians of %d alternating runs, %d probes a trace\n", runs, cn
+        printf "%-38s %9s %11s %7s %9s %10s  %s\n", "", "trace", "traceroute", "ratio", "floor", "trace/floor", "target"
+        printf "%-38s %9.2f %11.2f %7.3f %9.2f %10.3f  %s\n", "clean chain, ms", co, cp, co / cp, cf, co / cf, "ratio <= 1.0"
+        printf "%-38s %9.2f %11.2f %7.3f %9.2f %10.3f  %s\n", sprintf("%d ms per router added, ms", delay), dd, dp, dd / dp, df, dd / df, "ratio <= 1.01, trace/floor <= 1.03"
+        printf "%-38s %9.3f %11.3f %7.3f %9s %10s  %s\n", "per-probe overhead, clean chain, ms", (co - cf) / cn, (cp - cf) / cn, (co - cf) / (cp - cf), "", "", "trace < 0.2"
+        printf "%-38s %9.3f %11.3f %7.3f %9s %10s  %s\n", "per-probe overhead, delayed chain, ms", (dd - df) / dn, (dp - df) / dn, ((dp - df) > 0 ? (dd - df) / (dp - df) : 0), "", "", "trace < 0.2"
+        printf "%-38s %9d %11s %7s %9s %10s  %s\n", "longest event-loop gap in a trace, ms", (cg > dg ? cg : dg) + 0, "", "", "", "", "< 20"
+        printf "%-38s %9.1f %11s %7s %9s %10s  %s\n", "main window shown after start, ms", shown, "", "", "", "", "< 100"
+        printf "%-38s %9.1f %11s %7s %9s %10s  %s\n", "resident at start, warm helper too, MB", rss / 1024, "", "", "", "", "< 50"
+    }' "$work/clean.result" "$work/delayed.result"

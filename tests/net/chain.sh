@@ -2,7 +2,8 @@
 # Builds and removes a chain of network namespaces: client - r1 .. rN - target.
 #
 #   chain.sh up PREFIX [--routers N] [--silent K] [--unreachable K] [--delay MS]
-#                      [--duplicate K] [--responder PATH] [--quiet-target] [--out FILE]
+#                      [--duplicate K] [--responder PATH] [--hop-delay MS] [--holder PATH]
+#                      [--quiet-target] [--out FILE]
 #   chain.sh down PREFIX
 #
 # Namespaces are PREFIXc, PREFIXr1..PREFIXrN and PREFIXt. Link i (0..N) joins hop i to hop i+1
@@ -17,6 +18,9 @@
 #   --delay MS       everything the target sends is late by MS milliseconds (netem; where the
 #                    kernel has no netem, the echo responder given by --responder answers late
 #                    in place of the target's kernel)
+#   --hop-delay MS   every router holds what it forwards towards the target for MS ms, so hop K
+#                    answers (K - 1) * MS ms late (netem; where the kernel has none, each router
+#                    queues those packets to the holding program given by --holder)
 #   --quiet-target   the target ignores echo requests
 #   --out FILE       where to write the addresses instead of standard output
 #
@@ -26,7 +30,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '4,5p' "$0" | sed 's/^# *//' >&2
+    sed -n '4,7p' "$0" | sed 's/^# *//' >&2
     exit 2
 }
 
@@ -36,16 +40,22 @@ chain_namespaces() {
     ip netns list | awk '{print $1}' | grep -E "^${prefix}(c|t|r[0-9]+)$" || true
 }
 
-down() {
-    local dir pid
-    dir=$(state_dir)
-    if [[ -f $dir/responder.pid ]]; then
-        pid=$(<"$dir/responder.pid")
-        # Only the responder this script started; its PID may have been reused since.
-        if [[ -r /proc/$pid/cmdline ]] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q late-echo; then
-            kill "$pid" 2>/dev/null || true
-        fi
+# Ends a process this script started and recorded in FILE, if its command line still names
+# PROGRAM: the PID may have been reused since.
+end_started() {
+    local file=$1 program=$2 pid
+    [[ -f $file ]] || return 0
+    pid=$(<"$file")
+    if [[ -r /proc/$pid/cmdline ]] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q "$program"; then
+        kill "$pid" 2>/dev/null || true
     fi
+}
+
+down() {
+    local dir file
+    dir=$(state_dir)
+    end_started "$dir/responder.pid" late-echo
+    for file in "$dir"/holder*.pid; do end_started "$file" hold-queue; done
     local ns
     for ns in $(chain_namespaces); do
         ip netns del "$ns" 2>/dev/null || true
@@ -126,9 +136,40 @@ delay_target() {
     return 1
 }
 
+# Holds what each router forwards towards the target for MS ms.
+delay_hops() {
+    local routers=$1 ms=$2 k ns
+    for ((k = 1; k <= routers; k++)); do
+        ns=${prefix}r$k
+        tc -n "$ns" qdisc add dev east root netem delay "${ms}ms" 2>/dev/null && continue
+        if [[ -z $holder ]]; then
+            echo "chain.sh: this kernel has no netem; --hop-delay needs --holder" >&2
+            return 1
+        fi
+        ip netns exec "$ns" "$holder" 0 "$ms" </dev/null >/dev/null 2>&1 &
+        echo "$!" >"$(state_dir)/holder$k.pid"
+        # Queued packets are dropped while no program has bound the queue.
+        local _ bound=0
+        for _ in $(seq 100); do
+            if in_ns "$ns" awk '$1 == 0 {found = 1} END {exit !found}' \
+                /proc/net/netfilter/nfnetlink_queue 2>/dev/null; then
+                bound=1
+                break
+            fi
+            sleep 0.02
+        done
+        if ((!bound)); then
+            echo "chain.sh: the holding program did not bind its queue in router $k" >&2
+            return 1
+        fi
+        in_ns "$ns" iptables -A FORWARD -i west -o east -j NFQUEUE --queue-num 0
+    done
+}
+
 up() {
-    local routers=4 silent=0 unreachable=0 duplicate=0 delay=0 quiet=0 out=""
+    local routers=4 silent=0 unreachable=0 duplicate=0 delay=0 hop_delay=0 quiet=0 out=""
     responder=""
+    holder=""
     while [[ $# -gt 0 ]]; do
         case $1 in
             --routers) routers=$2; shift 2 ;;
@@ -137,6 +178,8 @@ up() {
             --duplicate) duplicate=$2; shift 2 ;;
             --delay) delay=$2; shift 2 ;;
             --responder) responder=$2; shift 2 ;;
+            --hop-delay) hop_delay=$2; shift 2 ;;
+            --holder) holder=$2; shift 2 ;;
             --quiet-target) quiet=1; shift ;;
             --out) out=$2; shift 2 ;;
             *) usage ;;
@@ -197,6 +240,7 @@ up() {
     fi
     if ((quiet)); then in_ns "${prefix}t" sysctl -qw net.ipv4.icmp_echo_ignore_all=1; fi
     if ((delay > 0)); then delay_target "${prefix}t" "$delay"; fi
+    if ((hop_delay > 0)); then delay_hops "$routers" "$hop_delay"; fi
     built=1
 
     if [[ -n $out ]]; then
