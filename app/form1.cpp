@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include "accounts/frm_find_user.h"
 #include "accounts/frm_remote_time.h"
@@ -48,6 +49,7 @@ Form1::Form1(AppServices services, QWidget* parent)
     // The client area excludes the menu bar; the controls never move when the window resizes.
     resize(ui::twipsToPixels(6735), ui::twipsToPixels(8085) + menuBar()->sizeHint().height());
     Form_Load();
+    prepareNextTrace();
 }
 
 Form1::~Form1() = default;
@@ -167,6 +169,12 @@ void Form1::Command1_Click() {
     TraceRT();
     cmdStop->setEnabled(false);
     Command1->setEnabled(true);
+    prepareNextTrace();
+}
+
+void Form1::prepareNextTrace() {
+    // Once the event loop is idle again, so that it costs no trace any time.
+    QTimer::singleShot(0, this, [this] { services_.echo.prepare(); });
 }
 
 void Form1::cmdStop_Click() { driver_->stop(); }

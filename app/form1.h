@@ -54,6 +54,8 @@ class Form1 : public QMainWindow, private trace::TraceFields {
 
   private:
     void Form_Load();
+    // Has the echo service ready the next trace's ICMP handle ahead of need.
+    void prepareNextTrace();
     void buildControls();
     void buildMenus();
     QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption);

@@ -65,9 +65,10 @@ int main(int argc, char* argv[]) {
     Form1 form(
         AppServices{sockets, resolver, echo, mxQuery, connectedState, accountSources.services()});
     form.show();
-    // A user clicks a window that is already on screen: its first paint is not the trace's.
+    // A user clicks a window that is already on screen, some time after it opened: its first
+    // paint is not the trace's, and the helper started ahead of the trace is ready.
     (void)QTest::qWaitForWindowExposed(&form);
-    QApplication::processEvents();
+    QTest::qWait(200);
 
     // A timer that should fire every 5 ms; the longest gap between its turns is a stall.
     QElapsedTimer sinceTick;

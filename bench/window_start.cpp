@@ -1,9 +1,11 @@
 // Measures how soon the main window is on screen after the process starts, and its memory.
-// Prints "shown_ms: ..." (process start to the window's first paint) and "rss_kb: ...".
+// Prints "shown_ms: ..." (process start to the window's first paint) and "rss_kb: ...", the
+// resident set of the program and of the ICMP helper it starts ahead of the first trace.
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -35,12 +37,27 @@ double msSinceProcessStart() {
     return (now.tv_sec + now.tv_nsec / 1e9 - startTicks / sysconf(_SC_CLK_TCK)) * 1000.0;
 }
 
-long rssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
+// VmRSS of /proc/<pid>/status.
+long rssKb(const QString& pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
+    return 0;
+}
+
+// Ours and our children's: the helper started ahead of need counts against the program.
+long rssKbWithChildren() {
+    long kb = rssKb(QStringLiteral("self"));
+    const QByteArray self = QByteArray::number(static_cast<qint64>(::getpid()));
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // After the command's closing parenthesis: state, then the parent's PID.
+        if (line.mid(line.lastIndexOf(')') + 2).split(' ').value(1) == self) kb += rssKb(pid);
+    }
+    return kb;
 }
 
 class FirstPaint : public QObject {
@@ -48,7 +65,8 @@ class FirstPaint : public QObject {
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && shownMs < 0) {
             shownMs = msSinceProcessStart();
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            // Time for the helper started once the window is up to be running.
+            QTimer::singleShot(300, qApp, &QCoreApplication::quit);
         }
         return false;
     }
@@ -63,7 +81,7 @@ int main(int argc, char* argv[]) {
     core::NullSocketLibrary sockets;
     core::SystemHostResolver resolver;
     ui::EventLoopWaiter waiter;
-    trace::ProbeEchoService echo({"ostrelle-probe"}, waiter);
+    trace::ProbeEchoService echo({OSTRELLE_PROBE_PATH}, waiter);
     dns::SystemMxSources dnsSources;
     dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
     accounts::LocalSources accountSources;
@@ -74,6 +92,6 @@ int main(int argc, char* argv[]) {
     form.centralWidget()->installEventFilter(&watch);
     form.show();
     QApplication::exec();
-    std::printf("shown_ms: %.1f\nrss_kb: %ld\n", watch.shownMs, rssKb());
+    std::printf("shown_ms: %.1f\nrss_kb: %ld\n", watch.shownMs, rssKbWithChildren());
     return 0;
 }

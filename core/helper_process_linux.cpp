@@ -151,6 +151,8 @@ long HelperProcess::readSome(char* buffer, std::size_t size) {
     }
 }
 
+void HelperProcess::closeInput() { closeFd(in_); }
+
 void HelperProcess::end(std::chrono::milliseconds grace) {
     if (pid_ <= 0) return;
     closeFd(in_);

@@ -34,6 +34,8 @@ class HelperProcess final : public ByteSource {
     int readFd() const override { return out_; }
     long readSome(char* buffer, std::size_t size) override;
 
+    // Closes its input: a helper that reads it to the end exits by itself meanwhile.
+    void closeInput();
     // Closes its input so that it can exit by itself within grace, then kills it by its PID;
     // always reaps it. Does nothing when it does not run.
     void end(std::chrono::milliseconds grace);

@@ -46,6 +46,9 @@ class EchoService {
     virtual void close() = 0;
     // Abandons a pending sendEcho at once (Stop, Exit, closing the window); safe at any time.
     virtual void cancel() = 0;
+    // Gets ready for the next open ahead of need, outside any trace (when the window opens and
+    // after each trace), so that opening costs the trace no time.
+    virtual void prepare() = 0;
 };
 
 }  // namespace trace

@@ -46,84 +46,120 @@ ProbeEchoService::ProbeEchoService(std::vector<std::string> argv, core::FdWaiter
                                    ProbeTimings timings)
     : argv_(std::move(argv)), waiter_(waiter), timings_(timings) {}
 
-ProbeEchoService::~ProbeEchoService() { close(); }
+// Each helper's destructor ends it.
+ProbeEchoService::~ProbeEchoService() {
+    close();
+    spare_.channel.reset();
+}
 
 bool ProbeEchoService::open(std::string& why) {
     close();
     why.clear();
-    auto helper = std::make_unique<core::HelperProcess>();
+    // The helper started ahead is taken if it is still ready; one that died or refused since it
+    // was started is replaced once, on the spot, by a fresh one whose answer stands.
+    bool fresh = !spare_.process;
+    open_ = std::move(spare_);
+    for (;;) {
+        if (!open_.process && !start(open_, why)) return false;
+        switch (awaitReady(why)) {
+            case Opening::Ready:
+                return true;
+            case Opening::Cancelled:
+                return false;
+            case Opening::Failed:
+                if (fresh) return false;
+                fresh = true;
+                why.clear();
+                break;
+        }
+    }
+}
+
+bool ProbeEchoService::start(Helper& helper, std::string& why) const {
+    auto process = std::make_unique<core::HelperProcess>();
     std::string failure;
-    if (!helper->start(argv_, failure)) {
+    if (!process->start(argv_, failure)) {
         why = "The ICMP helper could not be started (" + failure + ").";
         return false;
     }
-    helper_ = std::move(helper);
-    channel_ = std::make_unique<core::LineChannel>(*helper_, waiter_);
+    helper.channel = std::make_unique<core::LineChannel>(*process, waiter_);
+    helper.process = std::move(process);
+    return true;
+}
 
+ProbeEchoService::Opening ProbeEchoService::awaitReady(std::string& why) {
     std::string line;
-    switch (readLine(line, timings_.startWait)) {
-        case core::LineStatus::Line: {
-            const probe::ReadyReply ready = probe::parseReadyLine(line);
-            if (ready.ready) {
-                socketKind_ = ready.pingSocket ? "ping" : "raw";
-                return true;
-            }
-            why = ready.error.empty()
-                      ? "The ICMP helper " + helperName() + " gave an unexpected answer."
-                      : ready.error;
-            endHelper(true);
-            return false;
+    const core::LineStatus status = readLine(line, timings_.startWait);
+    if (status == core::LineStatus::Line) {
+        const probe::ReadyReply ready = probe::parseReadyLine(line);
+        if (ready.ready) {
+            socketKind_ = ready.pingSocket ? "ping" : "raw";
+            return Opening::Ready;
         }
-        case core::LineStatus::TimedOut:
-            why = "The ICMP helper " + helperName() + " did not report ready.";
-            break;
-        case core::LineStatus::Cancelled:
-            why = "The ICMP helper was stopped before it was ready.";
-            break;
-        case core::LineStatus::Closed:
-        case core::LineStatus::TooLong:
-            why = "The ICMP helper " + helperName() + " ended without reporting ready.";
-            break;
+        why = ready.error.empty()
+                  ? "The ICMP helper " + helperName() + " gave an unexpected answer."
+                  : ready.error;
+    } else if (status == core::LineStatus::TimedOut) {
+        why = "The ICMP helper " + helperName() + " did not report ready.";
+    } else if (status == core::LineStatus::Cancelled) {
+        why = "The ICMP helper was stopped before it was ready.";
+    } else {
+        why = "The ICMP helper " + helperName() + " ended without reporting ready.";
     }
-    endHelper(false);
-    return false;
+    abandon();
+    return status == core::LineStatus::Cancelled ? Opening::Cancelled : Opening::Failed;
 }
 
 EchoResult ProbeEchoService::sendEcho(std::uint32_t destination, std::uint8_t ttl,
                                       const std::string& data, std::chrono::milliseconds timeout) {
-    if (!helper_) return kLost;
+    if (!open_.process) return kLost;
     // The helper fills the data itself: the route trace only ever sends the letter "a".
-    if (!helper_->writeLine(probe::requestLine({ttl, destination, data.size(), timeout}))) {
-        endHelper(false);
+    if (!open_.process->writeLine(probe::requestLine({ttl, destination, data.size(), timeout}))) {
+        abandon();
         return kLost;
     }
     std::string line;
     const core::LineStatus status = readLine(line, timeout + timings_.replyMargin);
     if (status == core::LineStatus::Line) return resultOf(probe::parseReplyLine(line));
     // Its answer to this request may still come and would be taken for the next one's.
-    endHelper(false);
+    abandon();
     return status == core::LineStatus::Cancelled ? EchoResult{EchoStatus::Cancelled, {}, {}}
                                                  : kLost;
 }
 
-void ProbeEchoService::close() { endHelper(true); }
+void ProbeEchoService::close() {
+    open_.channel.reset();
+    if (open_.process) {
+        open_.process->closeInput();
+        closed_.push_back(std::move(open_.process));
+    }
+    socketKind_.clear();
+}
 
 void ProbeEchoService::cancel() {
     // Outside our wait there is nothing to abandon, and the waiter may be in someone else's.
     if (waiting_) waiter_.cancel();
 }
 
+void ProbeEchoService::prepare() {
+    for (auto& process : closed_) process->end(timings_.endGrace);
+    closed_.clear();
+    // A helper that cannot start now is reported when a trace opens.
+    std::string ignored;
+    if (!spare_.process) start(spare_, ignored);
+}
+
 core::LineStatus ProbeEchoService::readLine(std::string& line, core::Clock::duration wait) {
     waiting_ = true;
-    const core::LineStatus status = channel_->readLine(line, core::Clock::now() + wait);
+    const core::LineStatus status = open_.channel->readLine(line, core::Clock::now() + wait);
     waiting_ = false;
     return status;
 }
 
-void ProbeEchoService::endHelper(bool idle) {
-    channel_.reset();
-    if (helper_) helper_->end(idle ? timings_.endGrace : std::chrono::milliseconds(0));
-    helper_.reset();
+void ProbeEchoService::abandon() {
+    open_.channel.reset();
+    if (open_.process) open_.process->end(std::chrono::milliseconds(0));
+    open_.process.reset();
     socketKind_.clear();
 }
 

@@ -1,4 +1,5 @@
-// The echo service through the ostrelle-probe helper: one helper per open, one line per probe.
+// The echo service through the ostrelle-probe helper: one helper per open, started ahead of need,
+// one line per probe.
 #pragma once
 
 #include <chrono>
@@ -28,26 +29,40 @@ class ProbeEchoService final : public EchoService {
                      ProbeTimings timings = {});
     ~ProbeEchoService() override;
 
+    // Takes the helper prepare() started when it is still ready, else starts one.
     bool open(std::string& why) override;
     EchoResult sendEcho(std::uint32_t destination, std::uint8_t ttl, const std::string& data,
                         std::chrono::milliseconds timeout) override;
+    // Closes the helper's input, so it exits by itself; prepare() or the destructor reaps it.
     void close() override;
     void cancel() override;
+    // Ends the helpers closed since, and starts the next one unless one is waiting already.
+    void prepare() override;
 
-    // "ping" or "raw", the socket the running helper opened; empty when none runs.
+    // "ping" or "raw", the socket the open helper opened; empty when none is open.
     const std::string& socketKind() const { return socketKind_; }
 
   private:
+    struct Helper {
+        std::unique_ptr<core::HelperProcess> process;
+        std::unique_ptr<core::LineChannel> channel;
+    };
+    enum class Opening { Ready, Failed, Cancelled };
+
+    bool start(Helper& helper, std::string& why) const;
+    // Reads the open helper's first line.
+    Opening awaitReady(std::string& why);
     core::LineStatus readLine(std::string& line, core::Clock::duration wait);
-    // A helper with a request outstanding will not read its EOF soon, so it gets no grace.
-    void endHelper(bool idle);
+    // Ends the open helper at once: one with a request outstanding will not read its EOF soon.
+    void abandon();
     std::string helperName() const;
 
     std::vector<std::string> argv_;
     core::FdWaiter& waiter_;
     ProbeTimings timings_;
-    std::unique_ptr<core::HelperProcess> helper_;
-    std::unique_ptr<core::LineChannel> channel_;
+    Helper open_;
+    Helper spare_;  // started by prepare(), its first line not read yet
+    std::vector<std::unique_ptr<core::HelperProcess>> closed_;
     std::string socketKind_;
     bool waiting_ = false;
 };

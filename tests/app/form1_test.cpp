@@ -263,6 +263,20 @@ TEST_F(Form1Test, TraceRunsFromTheButtonAndReenablesIt) {
     EXPECT_EQ(log.back(), "echo close");
 }
 
+TEST_F(Form1Test, EchoServiceGetsReadyWhenTheWindowOpensAndAfterEachTrace) {
+    QApplication::processEvents();
+    EXPECT_EQ(echo.prepares, 1);
+    int preparesDuringTrace = -1;
+    echo.duringSend = [&](int) { preparesDuringTrace = echo.prepares; };
+    echo.path = {{1, {test::echoFrom("10.0.0.9")}}};
+    child<QComboBox>("Combo1")->setCurrentText("target.test");
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    EXPECT_EQ(preparesDuringTrace, 1);
+    EXPECT_EQ(echo.prepares, 1);  // not on the trace's time
+    QApplication::processEvents();
+    EXPECT_EQ(echo.prepares, 2);
+}
+
 TEST_F(Form1Test, StopAndClosingEndARunningTrace) {
     using Action = std::function<void()>;
     const std::map<std::string, Action> enders = {

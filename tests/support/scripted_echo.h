@@ -92,6 +92,8 @@ class ScriptedEcho final : public trace::EchoService {
         log_.push_back("echo cancel");
         if (sending_ && !ignoresCancel) cancelled = true;
     }
+    void prepare() override { ++prepares; }
+    int prepares = 0;
 
   private:
     Log& log_;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <thread>
 #include <utility>
 
 #include "core/dotted_address.h"
@@ -26,12 +28,43 @@ const std::string kHopLine =
 
 class EchoClientTest : public ::testing::Test {
   protected:
-    void TearDown() override { std::filesystem::remove(logPath); }
+    void TearDown() override {
+        std::filesystem::remove(logPath);
+        std::filesystem::remove(logPath.string() + ".starts");
+    }
 
     std::vector<std::string> helper(const std::string& first, std::vector<std::string> answers) {
         std::vector<std::string> argv{"/bin/sh", FAKE_PROBE, logPath.string(), first};
         argv.insert(argv.end(), answers.begin(), answers.end());
         return argv;
+    }
+    // The stand-in, started with firsts[0] as its first line the first time and firsts[1] every
+    // later time, delay seconds after it was started; each start is counted.
+    std::vector<std::string> countedHelper(std::pair<std::string, std::string> firsts,
+                                           const char* delay = "0") {
+        const char* script =
+            "echo start >>\"$1.starts\"; first=$3; "
+            "[ \"$(wc -l <\"$1.starts\")\" -ge 2 ] && first=$4; "
+            "sleep \"$2\"; exec /bin/sh \"$5\" \"$1\" \"$first\"";
+        return {"/bin/sh", "-c",         script,        "counted", logPath.string(),
+                delay,     firsts.first, firsts.second, FAKE_PROBE};
+    }
+    int starts() const {
+        std::ifstream in(logPath.string() + ".starts");
+        int n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    }
+    // Whether a process of this test's stand-in still runs.
+    bool standInRuns() const {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream in(entry.path() / "cmdline");
+            std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+            if (cmdline.find(logPath.string()) != std::string::npos &&
+                cmdline.find(FAKE_PROBE) != std::string::npos)
+                return true;
+        }
+        return false;
     }
     std::vector<std::string> requests() const {
         std::ifstream in(logPath);
@@ -146,6 +179,7 @@ TEST_F(EchoClientTest, RequestsCarryTtlDestinationSizeAndTimeout) {
     service.sendEcho(kTarget, 1, std::string(32, 'a'), 2400ms);
     service.sendEcho(*core::parseDotted("10.0.0.1"), 255, std::string(128, 'a'), 150ms);
     service.close();
+    service.prepare();  // which reaps the closed helper
     const auto lines = requests();
     // The helper saw its input end and left by itself.
     ASSERT_EQ(lines.size(), 3u);
@@ -207,6 +241,64 @@ TEST_F(EchoClientTest, CancelOutsideAWaitSpoilsNoLaterWait) {
     ASSERT_TRUE(service.open(why)) << why;
     service.cancel();
     EXPECT_EQ(probe(service).status, EchoStatus::Answered);
+}
+
+TEST_F(EchoClientTest, PreparedHelperIsTakenWhenTheTraceOpens) {
+    // The helper needs 300 ms to start; prepared ahead, opening does not wait for it.
+    trace::ProbeEchoService service(countedHelper({probe::readyLine(true), "@exit"}, "0.3"), waiter,
+                                    kQuick);
+    auto start = core::Clock::now();
+    service.prepare();
+    EXPECT_LT(msSince(start), 150) << "prepare waits for nothing";
+    std::this_thread::sleep_for(500ms);
+    start = core::Clock::now();
+    std::string why;
+    ASSERT_TRUE(service.open(why)) << why;
+    EXPECT_LT(msSince(start), 150);
+    EXPECT_EQ(starts(), 1);
+    EXPECT_EQ(probe(service).status, EchoStatus::Silent);
+}
+
+TEST_F(EchoClientTest, PreparedHelperThatFailedMeanwhileIsReplacedOnce) {
+    const std::string kAdvice = probe::permissionAdvice("/x/ostrelle-probe");
+    const std::string ready = probe::readyLine(true), refusal = probe::errorLine(kAdvice);
+    const struct {
+        const char* name;
+        std::string prepared, fresh;  // first lines
+        bool opens;
+        std::string why;  // a part of it
+        int starts;
+    } cases[] = {
+        {"still ready", ready, "@exit", true, "", 1},
+        {"died", "@exit", ready, true, "", 2},
+        {"refused, no longer so", refusal, ready, true, "", 2},
+        {"died, fresh one dies", "@exit", "@exit", false, "ended without reporting ready", 2},
+        {"refused, fresh one refuses", refusal, refusal, false, kAdvice, 2},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(logPath.string() + ".starts");
+        trace::ProbeEchoService service(countedHelper({c.prepared, c.fresh}), waiter, kQuick);
+        service.prepare();
+        std::this_thread::sleep_for(200ms);  // long enough to fail
+        std::string why;
+        EXPECT_EQ(service.open(why), c.opens) << c.name;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(starts(), c.starts) << c.name;
+    }
+}
+
+TEST_F(EchoClientTest, NoHelperOutlivesTheService) {
+    {
+        trace::ProbeEchoService service(helper(probe::readyLine(true), {}), waiter, kQuick);
+        std::string why;
+        ASSERT_TRUE(service.open(why)) << why;
+        service.close();    // the trace's helper, ended later
+        service.prepare();  // ends it, and starts the next trace's
+        ASSERT_TRUE(service.open(why)) << why;
+        service.prepare();
+        EXPECT_TRUE(standInRuns());
+    }
+    EXPECT_FALSE(standInRuns());
 }
 
 }  // namespace
