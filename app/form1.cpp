@@ -30,6 +30,7 @@
 #include "trace/trace_driver.h"
 #include "ui/line_breaks.h"
 #include "ui/message_box.h"
+#include "ui/paced_repaint.h"
 #include "ui/tab_stops.h"
 #include "ui/tool_window.h"
 #include "ui/twips.h"
@@ -48,6 +49,9 @@ Form1::Form1(AppServices services, QWidget* parent)
     buildControls();
     // The client area excludes the menu bar; the controls never move when the window resizes.
     resize(ui::twipsToPixels(6735), ui::twipsToPixels(8085) + menuBar()->sizeHint().height());
+    repaints_ = new ui::PacedRepaint(this);
+    // While painting waits for its frame, so does scrolling to the newest lines.
+    repaints_->beforePaint([this] { followTheEnds(); });
     Form_Load();
     prepareNextTrace();
 }
@@ -166,15 +170,19 @@ void Form1::TraceRT() { driver_->TraceRT(); }
 void Form1::Command1_Click() {
     Command1->setEnabled(false);
     cmdStop->setEnabled(true);
+    // Probes answered faster than a screen shows need no paint each.
+    repaints_->hold();
     TraceRT();
+    repaints_->release();
     cmdStop->setEnabled(false);
     Command1->setEnabled(true);
     prepareNextTrace();
 }
 
 void Form1::prepareNextTrace() {
-    // Once the event loop is idle again, so that it costs no trace any time.
-    QTimer::singleShot(0, this, [this] { services_.echo.prepare(); });
+    // A moment later, once the window has painted: starting a helper then delays no trace
+    // and no paint.
+    QTimer::singleShot(std::chrono::milliseconds(50), this, [this] { services_.echo.prepare(); });
 }
 
 void Form1::cmdStop_Click() { driver_->stop(); }
@@ -232,25 +240,39 @@ void Form1::setText4(const std::string& text) { Text4->setPlainText(ui::toDispla
 
 void Form1::appendText4(const std::string& text) {
     QScrollBar* bar = Text4->verticalScrollBar();
-    const bool following = bar->value() == bar->maximum();
+    if (!follow_.report) {
+        follow_.report = true;
+        follow_.reportEnd = bar->value() == bar->maximum() ? bar->maximum() : -1;
+    }
     QTextDocument* doc = Text4->document();
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
+    // One edit, so the new lines are laid out once, and keep their shaped glyphs for every
+    // later repaint instead of being shaped again each time.
+    end.beginEditBlock();
     const int from = end.position();
     end.insertText(ui::toDisplay(text));
-    // The report repaints after every probe; keeping the new lines' shaped glyphs saves
-    // shaping the whole visible report again each time. Laid out anew to fill the cache.
     for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next())
         b.layout()->setCacheEnabled(true);
-    doc->markContentsDirty(from, end.position() - from);
-    if (following) bar->setValue(bar->maximum());
+    end.endEditBlock();
+    if (!repaints_->held()) followTheEnds();
 }
 
 void Form1::clearList1() { List1->clear(); }
 
 void Form1::addList1(const std::string& item) {
     List1->addItem(QString::fromStdString(item));
-    List1->scrollToBottom();
+    follow_.list = true;
+    if (!repaints_->held()) followTheEnds();
+}
+
+void Form1::followTheEnds() {
+    // The report follows its end unless the user has scrolled away from it.
+    QScrollBar* bar = Text4->verticalScrollBar();
+    if (follow_.report && follow_.reportEnd >= 0 && bar->value() == follow_.reportEnd)
+        bar->setValue(bar->maximum());
+    if (follow_.list) List1->scrollToBottom();
+    follow_ = {};
 }
 
 void Form1::yield() { QCoreApplication::processEvents(); }

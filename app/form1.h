@@ -27,6 +27,9 @@ class QPushButton;
 namespace trace {
 class TraceDriver;
 }
+namespace ui {
+class PacedRepaint;
+}
 
 class Form1 : public QMainWindow, private trace::TraceFields {
     Q_OBJECT
@@ -72,9 +75,17 @@ class Form1 : public QMainWindow, private trace::TraceFields {
     void clearList1() override;
     void addList1(const std::string& item) override;
     void yield() override;
+    // Scrolls the report and the TTL list to the lines added since the last time.
+    void followTheEnds();
 
     AppServices services_;
     std::unique_ptr<trace::TraceDriver> driver_;
+    ui::PacedRepaint* repaints_;
+    struct Follow {
+        bool report = false;  // lines were added to Text4
+        int reportEnd = -1;   // where its scroll bar stood at its end then, -1: elsewhere
+        bool list = false;    // entries were added to List1
+    } follow_;
 
     QComboBox* Combo1;
     QLineEdit* Text1;

@@ -2,8 +2,9 @@
 //   trace_run [--netns NAME] [--probe PATH] HOST   (offscreen, unless QT_QPA_PLATFORM says)
 // With --netns the ICMP helper runs inside that network namespace (the benchmark's topology);
 // --probe runs another helper than the build's, such as the installed one.
-// Prints Text4, a line "List1: ..." and last "elapsed_ms: ..." (click to the end of TraceRT);
-// message boxes and the longest gap between event-loop turns during the trace go to stderr.
+// Prints Text4, a line "List1: ..." and last "elapsed_ms: ..." (from the click until the report
+// holds its last line); message boxes, "shown_ms: ..." (until that line is painted) and the
+// longest gap between event-loop turns during the trace go to standard error.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -86,6 +87,9 @@ int main(int argc, char* argv[]) {
     QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
     const double ms = elapsed.nsecsElapsed() / 1e6;
     ticker.stop();
+    // The window paints what is new on the event loop's next turn.
+    QApplication::processEvents();
+    const double shownMs = elapsed.nsecsElapsed() / 1e6;
 
     std::printf("%s\n",
                 form.findChild<QPlainTextEdit*>("Text4")->toPlainText().toLocal8Bit().constData());
@@ -94,7 +98,8 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < list->count(); ++i)
         entries += (i ? " " : "") + list->item(i)->text().toStdString();
     std::printf("List1: %s\n", entries.c_str());
-    std::fprintf(stderr, "max_event_gap_ms: %lld\n", static_cast<long long>(longestGap));
+    std::fprintf(stderr, "max_event_gap_ms: %lld\nshown_ms: %.3f\n",
+                 static_cast<long long>(longestGap), shownMs);
     std::printf("elapsed_ms: %.3f\n", ms);
     return 0;
 }

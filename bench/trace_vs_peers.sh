@@ -39,19 +39,21 @@ wall_ms() {
     awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", (b - a) * 1000}'
 }
 
-# measure NAME PREFIX: medians of the trace and of traceroute, the floor, probes per trace and
-# the longest event-loop gap, into $work/NAME.result.
+# measure NAME PREFIX: medians of the trace (until the report holds its last line, and until
+# that line is painted) and of traceroute, the floor, probes per trace and the longest
+# event-loop gap, into $work/NAME.result.
 measure() {
     local name=$1 client=$2c addresses=$work/$1 target
     target=$(awk '$1 == "target" {print $2}' "$addresses")
     # Warm the path (neighbour discovery) so no tool pays for it.
     ip netns exec "$client" ping -c 2 -i 0.2 -q "$target" >/dev/null
 
-    local ours=() peer=() gaps=() out probes=0 i
+    local ours=() shown=() peer=() gaps=() out probes=0 i
     for ((i = 0; i < runs; i++)); do
         out=$("$build/bench/trace_run" --netns "$client" "$target" 2>"$work/err")
         ours+=("$(awk '/^elapsed_ms:/ {print $2}' <<<"$out")")
         gaps+=("$(awk '/^max_event_gap_ms:/ {print $2}' "$work/err")")
+        shown+=("$(awk '/^shown_ms:/ {print $2}' "$work/err")")
         probes=$(awk '/^List1:/ {print NF - 1}' <<<"$out")
         peer+=("$(wall_ms ip netns exec "$client" traceroute -I -n -q 1 -N 1 "$target")")
     done
@@ -67,9 +69,10 @@ measure() {
         rtt=$(printf '%s\n' "${rtts[@]}" | median)
         floor=$(awk -v a="$floor" -v b="$rtt" 'BEGIN {print a + b}')
     done
-    printf '%s %s %s %s %s\n' "$(printf '%s\n' "${ours[@]}" | median)" \
+    printf '%s %s %s %s %s %s\n' "$(printf '%s\n' "${ours[@]}" | median)" \
         "$(printf '%s\n' "${peer[@]}" | median)" "$floor" "$probes" \
-        "$(printf '%s\n' "${gaps[@]}" | sort -g | tail -1)" >"$work/$name.result"
+        "$(printf '%s\n' "${gaps[@]}" | sort -g | tail -1)" \
+        "$(printf '%s\n' "${shown[@]}" | median)" >"$work/$name.result"
 }
 
 measure clean "${prefix}a"
@@ -77,14 +80,16 @@ measure delayed "${prefix}b"
 read -r shown rss < <("$build/bench/window_start" 2>/dev/null | awk '{v[NR] = $2} END {print v[1], v[2]}')
 
 awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown" -v rss="$rss" '
-    FNR == 1 && FILENAME ~ /clean/ {co = $1; cp = $2; cf = $3; cn = $4; cg = $5}
-    FNR == 1 && FILENAME ~ /delayed/ {dd = $1; dp = $2; df = $3; dn = $4; dg = $5}
+    FNR == 1 && FILENAME ~ /clean/ {co = $1; cp = $2; cf = $3; cn = $4; cg = $5; cs = $6}
+    FNR == 1 && FILENAME ~ /delayed/ {dd = $1; dp = $2; df = $3; dn = $4; dg = $5; ds = $6}
     END {
         printf "route trace vs traceroute -I -n -q 1 -N 1 (whole process): %d routers and a target, ", routers
         printf "medians of %d alternating runs, %d probes a trace\n", runs, cn
         printf "%-38s %9s %11s %7s %9s %10s  %s\n", "", "trace", "traceroute", "ratio", "floor", "trace/floor", "target"
         printf "%-38s %9.2f %11.2f %7.3f %9.2f %10.3f  %s\n", "clean chain, ms", co, cp, co / cp, cf, co / cf, "ratio <= 1.0"
+        printf "%-38s %9.2f %11.2f %7.3f %9.2f %10.3f  %s\n", "  the last line painted, ms", cs, cp, cs / cp, cf, cs / cf, ""
         printf "%-38s %9.2f %11.2f %7.3f %9.2f %10.3f  %s\n", sprintf("%d ms per router added, ms", delay), dd, dp, dd / dp, df, dd / df, "ratio <= 1.01, trace/floor <= 1.03"
+        printf "%-38s %9.2f %11.2f %7.3f %9.2f %10.3f  %s\n", "  the last line painted, ms", ds, dp, ds / dp, df, ds / df, ""
         printf "%-38s %9.3f %11.3f %7.3f %9s %10s  %s\n", "per-probe overhead, clean chain, ms", (co - cf) / cn, (cp - cf) / cn, (co - cf) / (cp - cf), "", "", "trace < 0.2"
         printf "%-38s %9.3f %11.3f %7.3f %9s %10s  %s\n", "per-probe overhead, delayed chain, ms", (dd - df) / dn, (dp - df) / dn, ((dp - df) > 0 ? (dd - df) / (dp - df) : 0), "", "", "trace < 0.2"
         printf "%-38s %9d %11s %7s %9s %10s  %s\n", "longest event-loop gap in a trace, ms", (cg > dg ? cg : dg) + 0, "", "", "", "", "< 20"

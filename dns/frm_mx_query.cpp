@@ -19,29 +19,9 @@
 #include "ui/message_box.h"
 #include "ui/tab_stops.h"
 #include "ui/twips.h"
+#include "ui/user_input.h"
 
 namespace {
-
-bool isUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::InputMethod:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // While the lookup waits with the event loop running, every window repaints but none takes
 // input, as if the lookup held the whole program: so no second lookup and no trace can start
@@ -52,7 +32,7 @@ class InputBlock final : public QObject {
     ~InputBlock() override { qApp->removeEventFilter(this); }
 
   protected:
-    bool eventFilter(QObject*, QEvent* event) override { return isUserInput(event->type()); }
+    bool eventFilter(QObject*, QEvent* event) override { return ui::isUserInput(event->type()); }
 };
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -23,6 +25,7 @@
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
 #include "dns/system_mx_sources.h"
+#include "tests/support/event_counter.h"
 #include "tests/support/fake_connected_state.h"
 #include "tests/support/fake_host_resolver.h"
 #include "tests/support/fixed_system_names.h"
@@ -264,7 +267,8 @@ TEST_F(Form1Test, TraceRunsFromTheButtonAndReenablesIt) {
 }
 
 TEST_F(Form1Test, EchoServiceGetsReadyWhenTheWindowOpensAndAfterEachTrace) {
-    QApplication::processEvents();
+    const auto settle = [] { QTest::qWait(200); };
+    settle();
     EXPECT_EQ(echo.prepares, 1);
     int preparesDuringTrace = -1;
     echo.duringSend = [&](int) { preparesDuringTrace = echo.prepares; };
@@ -273,8 +277,39 @@ TEST_F(Form1Test, EchoServiceGetsReadyWhenTheWindowOpensAndAfterEachTrace) {
     QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
     EXPECT_EQ(preparesDuringTrace, 1);
     EXPECT_EQ(echo.prepares, 1);  // not on the trace's time
-    QApplication::processEvents();
+    settle();
     EXPECT_EQ(echo.prepares, 2);
+}
+
+TEST_F(Form1Test, FastTraceIsReadableAtEveryYieldPaintsOnceAFrameAndEndsScrolledToItsEnd) {
+    constexpr int kHops = 60;
+    for (int ttl = 1; ttl < kHops; ++ttl)
+        echo.path[ttl] = {test::router("10.0." + std::to_string(ttl) + ".1")};
+    echo.path[kHops] = {test::echoFrom("10.0.0.9")};
+    auto* report = child<QPlainTextEdit>("Text4");
+    auto* list = child<QListWidget>("List1");
+    int unseen = 0;  // hop lines of earlier probes missing from the report
+    echo.duringSend = [&](int ttl) {
+        const QStringList lines = report->toPlainText().split('\n');
+        unseen += (ttl - 1) - static_cast<int>(lines.filter("Hop #").size());
+        if (list->count() != ttl) ++unseen;
+    };
+    test::EventCounter paints(QEvent::Paint, [&](QObject* o) { return o == report->viewport(); });
+    child<QComboBox>("Combo1")->setCurrentText("target.test");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(unseen, 0);
+    EXPECT_LE(paints.count, took / 16 + 2);
+
+    QApplication::processEvents();  // the paint that follows the trace at once
+    EXPECT_GE(paints.count, 1);
+    EXPECT_TRUE(report->toPlainText().endsWith("Trace Route Complete"));
+    EXPECT_EQ(report->verticalScrollBar()->value(), report->verticalScrollBar()->maximum());
+    EXPECT_GT(report->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(Form1Test, StopAndClosingEndARunningTrace) {

@@ -1,0 +1,76 @@
+// Coalescing by the window's update requests: the widgets post one to their window when they
+// need painting, and post no other until it has been handled, so putting it off puts off all
+// of the window's painting.
+#include "ui/paced_repaint.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include "ui/user_input.h"
+
+namespace ui {
+
+PacedRepaint::PacedRepaint(QWidget* window, std::chrono::milliseconds frame)
+    : QObject(window), window_(window), frame_(frame) {
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] { paintNow(); });
+}
+
+void PacedRepaint::hold() {
+    if (held_) return;
+    held_ = true;
+    waiting_ = false;
+    // The first frame starts now: what led to hold() (a click) shows within it.
+    sincePaint_.start();
+    qApp->installEventFilter(this);
+}
+
+void PacedRepaint::release() {
+    if (!held_) return;
+    held_ = false;
+    qApp->removeEventFilter(this);
+    frameTimer_.stop();
+    prepareFrame();
+    // Posted, as any widget's repaint is: it comes on the event loop's next turn, right after
+    // the handler that held painting has returned.
+    if (waiting_) {
+        waiting_ = false;
+        QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest),
+                                    Qt::LowEventPriority);
+    }
+}
+
+bool PacedRepaint::eventFilter(QObject* watched, QEvent* event) {
+    if (isUserInput(event->type())) {
+        // What the user does shows at once, once the input has been handled.
+        sincePaint_.invalidate();
+        if (waiting_) frameTimer_.start(0);
+        return false;
+    }
+    if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
+    if (!sincePaint_.isValid() || sincePaint_.elapsed() >= frame_.count()) {
+        sincePaint_.start();
+        waiting_ = false;
+        prepareFrame();
+        return false;
+    }
+    waiting_ = true;
+    if (!frameTimer_.isActive())
+        frameTimer_.start(static_cast<int>(frame_.count() - sincePaint_.elapsed()));
+    return true;
+}
+
+void PacedRepaint::paintNow() {
+    if (!waiting_) return;
+    sincePaint_.invalidate();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window_, &request);
+}
+
+void PacedRepaint::prepareFrame() {
+    if (beforePaint_) beforePaint_();
+}
+
+}  // namespace ui
