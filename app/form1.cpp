@@ -275,4 +275,9 @@ void Form1::followTheEnds() {
     follow_ = {};
 }
 
-void Form1::yield() { QCoreApplication::processEvents(); }
+void Form1::yield() {
+    if (repaints_->held())
+        repaints_->yield();
+    else
+        QCoreApplication::processEvents();
+}

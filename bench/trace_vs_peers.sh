@@ -3,7 +3,8 @@
 # 6 routers and a target, one clean and one with 10 ms of round trip added by every router, and
 # the window's start time and memory. Prints one table of medians: each figure beside the
 # peer's and the floor (the sum of the hops' own round trips, measured here with single
-# probes), with the ratios and the targets.
+# probes), with the ratios and the targets. A third, clean chain of 30 routers gives what one
+# more probe costs beyond its round trip, apart from what every trace costs once.
 #   bench/trace_vs_peers.sh [BUILD_DIR] [RUNS]      (root: it builds namespaces)
 # Runs of the trace and of traceroute alternate. It measures, it never fails on a figure.
 set -euo pipefail
@@ -13,6 +14,7 @@ runs=${2:-15}
 chain=$here/../tests/net/chain.sh
 holder=$build/tests/net/ostrelle-test-hold-queue
 routers=6
+long_routers=30
 hop_delay=10
 prefix=ostb$$
 
@@ -25,8 +27,9 @@ for tool in traceroute ping; do
 done
 
 work=$(mktemp -d)
-trap 'bash "$chain" down "${prefix}a"; bash "$chain" down "${prefix}b"; rm -rf "$work"' EXIT
+trap 'for c in a b l; do bash "$chain" down "$prefix$c"; done; rm -rf "$work"' EXIT
 bash "$chain" up "${prefix}a" --routers "$routers" --out "$work/clean" >/dev/null
+bash "$chain" up "${prefix}l" --routers "$long_routers" --out "$work/long" >/dev/null
 bash "$chain" up "${prefix}b" --routers "$routers" --hop-delay "$hop_delay" --holder "$holder" \
     --out "$work/delayed" >/dev/null
 
@@ -77,11 +80,13 @@ measure() {
 
 measure clean "${prefix}a"
 measure delayed "${prefix}b"
+measure long "${prefix}l"
 read -r shown rss < <("$build/bench/window_start" 2>/dev/null | awk '{v[NR] = $2} END {print v[1], v[2]}')
 
 awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown" -v rss="$rss" '
     FNR == 1 && FILENAME ~ /clean/ {co = $1; cp = $2; cf = $3; cn = $4; cg = $5; cs = $6}
     FNR == 1 && FILENAME ~ /delayed/ {dd = $1; dp = $2; df = $3; dn = $4; dg = $5; ds = $6}
+    FNR == 1 && FILENAME ~ /long/ {lo = $1; lp = $2; lf = $3; ln = $4; lg = $5}
     END {
         printf "route trace vs traceroute -I -n -q 1 -N 1 (whole process): %d routers and a target, ", routers
         printf "medians of %d alternating runs, %d probes a trace\n", runs, cn
@@ -90,9 +95,12 @@ awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown
         printf "%-38s %9.2f %11.2f %7.3f %9.2f %10.3f  %s\n", "  the last line painted, ms", cs, cp, cs / cp, cf, cs / cf, ""
         printf "%-38s %9.2f %11.2f %7.3f %9.2f %10.3f  %s\n", sprintf("%d ms per router added, ms", delay), dd, dp, dd / dp, df, dd / df, "ratio <= 1.01, trace/floor <= 1.03"
         printf "%-38s %9.2f %11.2f %7.3f %9.2f %10.3f  %s\n", "  the last line painted, ms", ds, dp, ds / dp, df, ds / df, ""
-        printf "%-38s %9.3f %11.3f %7.3f %9s %10s  %s\n", "per-probe overhead, clean chain, ms", (co - cf) / cn, (cp - cf) / cn, (co - cf) / (cp - cf), "", "", "trace < 0.2"
-        printf "%-38s %9.3f %11.3f %7.3f %9s %10s  %s\n", "per-probe overhead, delayed chain, ms", (dd - df) / dn, (dp - df) / dn, ((dp - df) > 0 ? (dd - df) / (dp - df) : 0), "", "", "trace < 0.2"
-        printf "%-38s %9d %11s %7s %9s %10s  %s\n", "longest event-loop gap in a trace, ms", (cg > dg ? cg : dg) + 0, "", "", "", "", "< 20"
+        mo = ((lo - lf) - (co - cf)) / (ln - cn); mp = ((lp - lf) - (cp - cf)) / (ln - cn)
+        printf "%-38s %9.3f %11.3f %7.3f %9s %10s  %s\n", "one more probe, beyond its round trip", mo, mp, mo / mp, "", "", "trace < 0.2"
+        printf "%-38s %9.3f %11.3f %7.3f %9s %10s  %s\n", "  with what a trace costs once, clean", (co - cf) / cn, (cp - cf) / cn, (co - cf) / (cp - cf), "", "", ""
+        printf "%-38s %9.3f %11.3f %7.3f %9s %10s  %s\n", "  the same, delayed chain", (dd - df) / dn, (dp - df) / dn, ((dp - df) > 0 ? (dd - df) / (dp - df) : 0), "", "", ""
+        gap = cg > dg ? cg : dg; gap = gap > lg ? gap : lg
+        printf "%-38s %9d %11s %7s %9s %10s  %s\n", "longest event-loop gap in a trace, ms", gap, "", "", "", "", "< 20"
         printf "%-38s %9.1f %11s %7s %9s %10s  %s\n", "main window shown after start, ms", shown, "", "", "", "", "< 100"
         printf "%-38s %9.1f %11s %7s %9s %10s  %s\n", "resident at start, warm helper too, MB", rss / 1024, "", "", "", "", "< 50"
-    }' "$work/clean.result" "$work/delayed.result"
+    }' "$work/clean.result" "$work/delayed.result" "$work/long.result"

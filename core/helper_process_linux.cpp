@@ -1,10 +1,12 @@
-// posix_spawn with CLOEXEC pipes; SIGPIPE is kept away from the program while writing.
+// posix_spawn with CLOEXEC descriptors: a socket on the helper's input, which sends without
+// SIGPIPE, and a pipe on its output.
 #include "core/helper_process_linux.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,22 +47,22 @@ bool HelperProcess::start(const std::vector<std::string>& argv, std::string& why
         why = "no program given";
         return false;
     }
-    int inPipe[2];
+    int inSocket[2];  // a socket pair, so that writing to a helper that died raises no SIGPIPE
     int outPipe[2];
-    if (::pipe2(inPipe, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inSocket) != 0) {
         why = argv[0] + ": " + std::strerror(errno);
         return false;
     }
     if (::pipe2(outPipe, O_CLOEXEC) != 0) {
         why = argv[0] + ": " + std::strerror(errno);
-        ::close(inPipe[0]);
-        ::close(inPipe[1]);
+        ::close(inSocket[0]);
+        ::close(inSocket[1]);
         return false;
     }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, inSocket[0], 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     if (errors == ErrorOutput::Discard)
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -89,56 +91,46 @@ bool HelperProcess::start(const std::vector<std::string>& argv, std::string& why
     const int rc = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(inPipe[0]);
+    ::close(inSocket[0]);
     ::close(outPipe[1]);
     if (rc != 0) {
-        ::close(inPipe[1]);
+        ::close(inSocket[1]);
         ::close(outPipe[0]);
         why = argv[0] + ": " + std::strerror(rc);
         return false;
     }
     ::fcntl(outPipe[0], F_SETFL, ::fcntl(outPipe[0], F_GETFL) | O_NONBLOCK);
     pid_ = pid;
-    in_ = inPipe[1];
+    in_ = inSocket[1];
     out_ = outPipe[0];
     return true;
 }
 
 bool HelperProcess::writeLine(std::string_view line) {
     if (in_ < 0 || line.find('\n') != std::string_view::npos) return false;
-    std::string framed(line);
-    framed.push_back('\n');
-
-    // A helper that died would raise SIGPIPE and end the whole program: block it for this
-    // write and swallow the one the write raised, leaving any other pending one alone.
-    sigset_t pipeOnly;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    sigset_t old;
-    ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
-
-    bool ok = true;
-    std::size_t done = 0;
-    while (done < framed.size()) {
-        const ssize_t n = ::write(in_, framed.data() + done, framed.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            if (n < 0 && errno == EPIPE && !wasPending) {
-                const timespec now{};
-                ::sigtimedwait(&pipeOnly, nullptr, &now);
-            }
-            ok = false;
-            break;
+    // The line and its end go out in one call without a copy; a helper that died makes the
+    // send fail, where a write to a pipe would raise SIGPIPE and end the whole program.
+    char newline = '\n';
+    iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&newline, 1}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    while (message.msg_iovlen > 0) {
+        const ssize_t n = ::sendmsg(in_, &message, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        auto sent = static_cast<std::size_t>(n);
+        while (message.msg_iovlen > 0 && sent >= message.msg_iov->iov_len) {
+            sent -= message.msg_iov->iov_len;
+            ++message.msg_iov;
+            --message.msg_iovlen;
+        }
+        if (message.msg_iovlen > 0) {
+            message.msg_iov->iov_base = static_cast<char*>(message.msg_iov->iov_base) + sent;
+            message.msg_iov->iov_len -= sent;
         }
     }
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return ok;
+    return true;
 }
 
 long HelperProcess::readSome(char* buffer, std::size_t size) {

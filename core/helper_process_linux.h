@@ -1,4 +1,5 @@
-// One of our helper programs, run with pipes on its standard input and output and ended by its PID.
+// One of our helper programs, run with a socket on its standard input and a pipe on its output,
+// and ended by its PID.
 #pragma once
 
 #include <chrono>
@@ -20,8 +21,8 @@ class HelperProcess final : public ByteSource {
     HelperProcess& operator=(const HelperProcess&) = delete;
 
     // Starts argv (argv[0] is looked up in PATH when it has no slash); it inherits no descriptor
-    // but the two pipes and, if asked, standard error. On failure returns false and puts into why
-    // the program and the reason.
+    // but its input and output and, if asked, standard error. On failure returns false and puts
+    // into why the program and the reason.
     bool start(const std::vector<std::string>& argv, std::string& why,
                ErrorOutput errors = ErrorOutput::Discard);
     bool running() const { return pid_ > 0; }

@@ -11,8 +11,13 @@ namespace ui {
 
 struct EventLoopWaiter::Level {
     QEventLoop loop;
+    // Left running after a wait: the next wait, whose deadline is mostly later (the next
+    // probe's), keeps it and is woken once early instead of arming it anew each time.
     QTimer timer;
+    core::Clock::time_point armedFor;
     std::unique_ptr<QSocketNotifier> notifier;
+    core::Clock::time_point deadline;
+    bool waiting = false;
     // Anything that ends the loop without the notifier, the timer or cancel() (the program
     // quitting) counts as cancelled.
     core::WaitResult result = core::WaitResult::Cancelled;
@@ -22,8 +27,22 @@ struct EventLoopWaiter::Level {
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &loop, [this] {
-            if (!settled) settle(core::WaitResult::TimedOut);
+            if (!waiting || settled) return;
+            if (core::Clock::now() < deadline)
+                arm();
+            else
+                settle(core::WaitResult::TimedOut);
         });
+    }
+
+    // Ready to wake the wait at its deadline, or before it.
+    void arm() {
+        const auto now = core::Clock::now();
+        if (timer.isActive() && armedFor <= deadline) return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        const auto ms = std::min<long long>(left.count(), INT_MAX);
+        timer.start(static_cast<int>(ms));
+        armedFor = now + std::chrono::milliseconds(ms);
     }
 
     // fd < 0: a pause, watching no descriptor.
@@ -48,7 +67,6 @@ struct EventLoopWaiter::Level {
         result = outcome;
         settled = true;
         stopWatching();
-        timer.stop();
         loop.quit();
     }
 
@@ -62,22 +80,21 @@ EventLoopWaiter::~EventLoopWaiter() = default;
 
 core::WaitResult EventLoopWaiter::waitReadable(int fd, core::Clock::time_point deadline) {
     // Past the deadline nothing more is read, however much is waiting.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - core::Clock::now());
-    if (left.count() <= 0) return core::WaitResult::TimedOut;
+    if (core::Clock::now() >= deadline) return core::WaitResult::TimedOut;
 
     if (depth_ == levels_.size()) levels_.push_back(std::make_unique<Level>());
     Level& wait = *levels_[depth_];
     wait.result = core::WaitResult::Cancelled;
     wait.settled = false;
+    wait.deadline = deadline;
     wait.watch(fd);
-    wait.timer.start(static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    wait.arm();
+    wait.waiting = true;
     ++depth_;
     wait.loop.exec();
     --depth_;
-    if (!wait.settled) {
-        wait.stopWatching();
-        wait.timer.stop();
-    }
+    wait.waiting = false;
+    wait.stopWatching();
     return wait.result;
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
 
 #include "ui/user_input.h"
 
@@ -50,23 +51,33 @@ bool PacedRepaint::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
-    if (!sincePaint_.isValid() || sincePaint_.elapsed() >= frame_.count()) {
-        sincePaint_.start();
-        waiting_ = false;
-        prepareFrame();
-        return false;
-    }
+    if (painting_) return false;
     waiting_ = true;
-    if (!frameTimer_.isActive())
-        frameTimer_.start(static_cast<int>(frame_.count() - sincePaint_.elapsed()));
+    const qint64 left =
+        sincePaint_.isValid() ? std::max<qint64>(0, frame_.count() - sincePaint_.elapsed()) : 0;
+    if (!frameTimer_.isActive() || left == 0) frameTimer_.start(static_cast<int>(left));
     return true;
+}
+
+void PacedRepaint::yield() {
+    yielding_ = true;
+    QCoreApplication::processEvents();
+    yielding_ = false;
 }
 
 void PacedRepaint::paintNow() {
     if (!waiting_) return;
-    sincePaint_.invalidate();
+    if (yielding_) {
+        frameTimer_.start(0);
+        return;
+    }
+    waiting_ = false;
+    sincePaint_.start();
+    prepareFrame();
+    painting_ = true;
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window_, &request);
+    painting_ = false;
 }
 
 void PacedRepaint::prepareFrame() {

@@ -23,6 +23,9 @@ class PacedRepaint final : public QObject {
     void hold();
     void release();
     bool held() const { return held_; }
+    // Processes the pending events, painting none of the held window: a loop that yields
+    // between steps has it painted while its next step waits, not before that step starts.
+    void yield();
     // Runs before each paint while held, and at release(): work that only shows, such as
     // scrolling a control to its end, is done once a frame there.
     void beforePaint(std::function<void()> work) { beforePaint_ = std::move(work); }
@@ -39,7 +42,9 @@ class PacedRepaint final : public QObject {
     QTimer frameTimer_;         // paints what waited once its frame has passed
     QElapsedTimer sincePaint_;  // invalid: paint at the next request
     bool held_ = false;
-    bool waiting_ = false;  // a repaint was put off
+    bool waiting_ = false;   // a repaint was put off
+    bool painting_ = false;  // our own request, let through
+    bool yielding_ = false;
     std::function<void()> beforePaint_;
 };
 

@@ -8,6 +8,7 @@
 #include <linux/netfilter/nfnetlink_queue.h>
 #include <linux/netlink.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     const auto queue = static_cast<std::uint16_t>(std::atoi(argv[1]));
     const std::chrono::milliseconds delay(std::atoi(argv[2]));
+    ::prctl(PR_SET_TIMERSLACK, 1UL);  // wake when due, not up to 50 us later
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_NETFILTER);
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
@@ -78,14 +80,17 @@ int main(int argc, char** argv) {
     std::deque<Held> held;  // in due order, since the delay is the same for all
     std::vector<char> buffer(65536);
     for (;;) {
-        int wait = -1;
+        // To the nanosecond, so each router holds its packets as long as asked and no longer.
+        timespec wait{};
+        timespec* until = nullptr;
         if (!held.empty()) {
-            const auto left = held.front().due - Clock::now();
-            wait = static_cast<int>(
-                std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+            const auto left = std::max(Clock::duration::zero(), held.front().due - Clock::now());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            wait = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+            until = &wait;
         }
         pollfd watch{fd, POLLIN, 0};
-        if (::poll(&watch, 1, wait) > 0) {
+        if (::ppoll(&watch, 1, until, nullptr) > 0) {
             int left = static_cast<int>(::recv(fd, buffer.data(), buffer.size(), 0));
             for (auto* m = reinterpret_cast<nlmsghdr*>(buffer.data());
                  left > 0 && NLMSG_OK(m, left); m = NLMSG_NEXT(m, left)) {

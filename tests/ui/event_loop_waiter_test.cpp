@@ -75,6 +75,22 @@ TEST_F(EventLoopWaiterTest, ReadyOnlyWithinTheDeadline) {
     }
 }
 
+TEST_F(EventLoopWaiterTest, EachWaitTimesOutAtItsOwnDeadlineAfterAnEarlierWait) {
+    // One probe answered at once, then a silent one with a later deadline, then one with an
+    // earlier deadline: neither may end at a deadline of another.
+    test::Pipe answered, silent;
+    answered.write();
+    auto start = Clock::now();
+    EXPECT_EQ(waiter.waitReadable(answered.readFd(), start + 100ms), WaitResult::Ready);
+    start = Clock::now();
+    EXPECT_EQ(waiter.waitReadable(silent.readFd(), start + 300ms), WaitResult::TimedOut);
+    EXPECT_GE(msSince(start), 299ms);
+    start = Clock::now();
+    EXPECT_EQ(waiter.waitReadable(answered.readFd(), start + 5s), WaitResult::Ready);
+    EXPECT_EQ(waiter.waitReadable(silent.readFd(), start + 50ms), WaitResult::TimedOut);
+    EXPECT_LT(msSince(start), 1s);
+}
+
 TEST_F(EventLoopWaiterTest, FloodStillTurnsTheLoopAndCancelEndsIt) {
     // A read loop over a descriptor that stays readable, as a flooding peer keeps it: each
     // wait lets timers and painting run, so a cancel from a timer ends the loop in its period.
