@@ -7,16 +7,8 @@
 #include <cstdlib>
 
 #include "accounts/credentials_dialog.h"
-#include "accounts/local_sources.h"
-#include "accounts/named_sources.h"
 #include "app/form1.h"
-#include "connection/kernel_connected_state.h"
-#include "core/host_resolver.h"
-#include "core/socket_library.h"
-#include "dns/mx_query_context.h"
-#include "dns/system_mx_sources.h"
-#include "trace/probe_echo_service.h"
-#include "ui/event_loop_waiter.h"
+#include "app/system_services.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
 
@@ -72,25 +64,12 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(OSTRELLE_APP_ID));
     QApplication::setWindowIcon(ui::programIcon());
 
-    // One set of platform objects for the whole run, shared by the trace and the lookup.
-    core::NullSocketLibrary sockets;
-    core::SystemHostResolver resolver;
-    ui::EventLoopWaiter probeWaiter;
-    trace::ProbeEchoService echo({helperPath(QStringLiteral("ostrelle-probe"))}, probeWaiter);
-    dns::SystemMxSources dnsSources;
-    dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
-
-    accounts::LocalSources accountSources;
+    // One set of platform objects for the whole run, shared by every window.
+    SystemServices system({{helperPath(QStringLiteral("ostrelle-probe"))}});
     accounts::DialogCredentialsPrompt credentialsPrompt;
-    accounts::NetapiClient netapi({helperPath(QStringLiteral("ostrelle-netapi"))},
-                                  credentialsPrompt, ui::messageSink());
-    accounts::NamedTimeOfDay namedTime(accountSources.clock, netapi);
-    accounts::NamedUserEnum namedUsers(accountSources.passwd, netapi);
-    const accounts::AccountServices accountServices{
-        namedTime, namedUsers, accountSources.nameService, accountSources.systemNames};
-    connection::KernelConnectedState connectedState;
-
-    Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState, accountServices});
+    system.reachNamedComputers({helperPath(QStringLiteral("ostrelle-netapi"))}, credentialsPrompt,
+                               ui::messageSink());
+    Form1 form(system.services());
     form.show();
     return QApplication::exec();
 }

@@ -15,19 +15,12 @@
 #include <iostream>
 #include <string>
 
+#include "accounts/credentials.h"
 #include "accounts/frm_find_user.h"
 #include "accounts/frm_remote_time.h"
 #include "accounts/frm_show_all_logged_in.h"
-#include "accounts/local_sources.h"
-#include "accounts/named_sources.h"
 #include "app/form1.h"
-#include "connection/kernel_connected_state.h"
-#include "core/host_resolver.h"
-#include "core/socket_library.h"
-#include "dns/mx_query_context.h"
-#include "dns/system_mx_sources.h"
-#include "trace/probe_echo_service.h"
-#include "ui/event_loop_waiter.h"
+#include "app/system_services.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -86,13 +79,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     PrintingSink sink;
     ui::setMessageSink(&sink);
-    accounts::LocalSources sources;
+    SystemServices system({{"ostrelle-probe"}});
     StdinPrompt prompt;
-    accounts::NetapiClient netapi({OSTRELLE_NETAPI_PATH}, prompt, sink);
-    accounts::NamedTimeOfDay namedTime(sources.clock, netapi);
-    accounts::NamedUserEnum namedUsers(sources.passwd, netapi);
-    const accounts::AccountServices services{namedTime, namedUsers, sources.nameService,
-                                             sources.systemNames};
+    system.reachNamedComputers({OSTRELLE_NETAPI_PATH}, prompt, sink);
+    const accounts::AccountServices services = system.accountServices();
 
     if (tool == "time" && oneName) {
         frmRemoteTime window(services.time);
@@ -112,14 +102,7 @@ int main(int argc, char* argv[]) {
         print("Label1", window.Label1->text());
         print("Label2", window.Label2->text());
     } else if (tool == "loggedin" && argc == 2) {
-        core::NullSocketLibrary sockets;
-        core::SystemHostResolver resolver;
-        ui::EventLoopWaiter waiter;
-        trace::ProbeEchoService echo({"ostrelle-probe"}, waiter);
-        dns::SystemMxSources dnsSources;
-        dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
-        connection::KernelConnectedState connectedState;
-        Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState, services});
+        Form1 form(system.services());
         form.mnuHelpLoggedIn_Click();
     } else {
         return usage();

@@ -20,17 +20,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "accounts/local_sources.h"
 #include "app/form1.h"
-#include "connection/kernel_connected_state.h"
-#include "core/host_resolver.h"
-#include "core/socket_library.h"
+#include "app/system_services.h"
 #include "dns/frm_mx_query.h"
 #include "tests/net/late_dns_server.h"
 #include "tests/net/netns_chain.h"
 #include "tests/support/message_recorder.h"
-#include "trace/probe_echo_service.h"
-#include "ui/event_loop_waiter.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -84,14 +79,11 @@ int main(int argc, char* argv[]) {
 
     std::vector<std::string> helper = chain.clientExecPrefix();
     helper.push_back(OSTRELLE_PROBE_PATH);
-    core::NullSocketLibrary sockets;
-    core::SystemHostResolver resolver;
-    ui::EventLoopWaiter waiter;
-    trace::ProbeEchoService echo(helper, waiter);
-    connection::KernelConnectedState connectedState;
-    accounts::LocalSources accountSources;
-    Form1 form(AppServices{sockets, resolver, echo, lookup.context(), connectedState,
-                           accountSources.services()});
+    SystemServices system({helper});
+    // The lookup goes to the late server instead of this machine's.
+    const AppServices machine = system.services();
+    Form1 form(AppServices{machine.sockets, machine.resolver, machine.echo, lookup.context(),
+                           machine.connectedState, machine.accounts});
     form.show();
     auto* window = new frmMXQuery(lookup.context());
     (void)QTest::qWaitForWindowExposed(&form);

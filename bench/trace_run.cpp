@@ -19,16 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "accounts/local_sources.h"
 #include "app/form1.h"
+#include "app/system_services.h"
 #include "bench/printed_messages.h"
-#include "connection/kernel_connected_state.h"
-#include "core/host_resolver.h"
-#include "core/socket_library.h"
-#include "dns/mx_query_context.h"
-#include "dns/system_mx_sources.h"
-#include "trace/probe_echo_service.h"
-#include "ui/event_loop_waiter.h"
 #include "ui/message_box.h"
 
 int main(int argc, char* argv[]) {
@@ -55,16 +48,8 @@ int main(int argc, char* argv[]) {
     bench::PrintedMessages messages;
     ui::setMessageSink(&messages);
 
-    core::NullSocketLibrary sockets;
-    core::SystemHostResolver resolver;
-    ui::EventLoopWaiter waiter;
-    trace::ProbeEchoService echo(helper, waiter);
-    dns::SystemMxSources dnsSources;
-    dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
-    accounts::LocalSources accountSources;
-    connection::KernelConnectedState connectedState;
-    Form1 form(
-        AppServices{sockets, resolver, echo, mxQuery, connectedState, accountSources.services()});
+    SystemServices system({helper});
+    Form1 form(system.services());
     form.show();
     // A user clicks a window that is already on screen, some time after it opened: its first
     // paint is not the trace's, and the helper started ahead of the trace is ready.

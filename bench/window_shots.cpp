@@ -19,16 +19,9 @@
 #include <functional>
 #include <string>
 
-#include "accounts/local_sources.h"
 #include "app/form1.h"
+#include "app/system_services.h"
 #include "bench/printed_messages.h"
-#include "connection/kernel_connected_state.h"
-#include "core/host_resolver.h"
-#include "core/socket_library.h"
-#include "dns/mx_query_context.h"
-#include "dns/system_mx_sources.h"
-#include "trace/probe_echo_service.h"
-#include "ui/event_loop_waiter.h"
 #include "ui/icons.h"
 #include "ui/message_box.h"
 
@@ -106,16 +99,8 @@ int main(int argc, char* argv[]) {
     ui::setMessageSink(&messages);
     const QDir out(outDir);
 
-    core::NullSocketLibrary sockets;
-    core::SystemHostResolver resolver;
-    ui::EventLoopWaiter waiter;
-    trace::ProbeEchoService echo({OSTRELLE_PROBE_PATH}, waiter);
-    dns::SystemMxSources dnsSources(resolvConfPath);
-    dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver), lookup);
-    connection::KernelConnectedState connectedState;
-    accounts::LocalSources accountSources;
-    Form1 form(
-        AppServices{sockets, resolver, echo, mxQuery, connectedState, accountSources.services()});
+    SystemServices system({{OSTRELLE_PROBE_PATH}, resolvConfPath, lookup});
+    Form1 form(system.services());
     form.move(24, 24);
     form.show();
     settle(&form);

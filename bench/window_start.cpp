@@ -13,15 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "accounts/local_sources.h"
 #include "app/form1.h"
-#include "connection/kernel_connected_state.h"
-#include "core/host_resolver.h"
-#include "core/socket_library.h"
-#include "dns/mx_query_context.h"
-#include "dns/system_mx_sources.h"
-#include "trace/probe_echo_service.h"
-#include "ui/event_loop_waiter.h"
+#include "app/system_services.h"
 
 namespace {
 
@@ -78,16 +71,8 @@ class FirstPaint : public QObject {
 int main(int argc, char* argv[]) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    core::NullSocketLibrary sockets;
-    core::SystemHostResolver resolver;
-    ui::EventLoopWaiter waiter;
-    trace::ProbeEchoService echo({OSTRELLE_PROBE_PATH}, waiter);
-    dns::SystemMxSources dnsSources;
-    dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
-    accounts::LocalSources accountSources;
-    connection::KernelConnectedState connectedState;
-    Form1 form(
-        AppServices{sockets, resolver, echo, mxQuery, connectedState, accountSources.services()});
+    SystemServices system({{OSTRELLE_PROBE_PATH}});
+    Form1 form(system.services());
     FirstPaint watch;
     form.centralWidget()->installEventFilter(&watch);
     form.show();

@@ -1,0 +1,31 @@
+// Making the platform objects in the order they depend on each other.
+#include "app/system_services.h"
+
+#include <utility>
+
+#include "accounts/named_sources.h"
+#include "accounts/netapi_client.h"
+
+SystemServices::SystemServices(SystemServicesOptions options)
+    : echo_(std::move(options.probeCommand), probeWaiter_),
+      dnsSources_(std::move(options.resolvConf)),
+      mxQuery_(dnsSources_.platform(sockets_, resolver_), options.lookup) {}
+
+SystemServices::~SystemServices() = default;
+
+void SystemServices::reachNamedComputers(std::vector<std::string> netapiCommand,
+                                         accounts::CredentialsPrompt& prompt,
+                                         core::MessageSink& problems) {
+    netapi_ = std::make_unique<accounts::NetapiClient>(std::move(netapiCommand), prompt, problems);
+    namedTime_ = std::make_unique<accounts::NamedTimeOfDay>(accountSources_.clock, *netapi_);
+    namedUsers_ = std::make_unique<accounts::NamedUserEnum>(accountSources_.passwd, *netapi_);
+}
+
+accounts::AccountServices SystemServices::accountServices() {
+    if (!netapi_) return accountSources_.services();
+    return {*namedTime_, *namedUsers_, accountSources_.nameService, accountSources_.systemNames};
+}
+
+AppServices SystemServices::services() {
+    return {sockets_, resolver_, echo_, mxQuery_, connectedState_, accountServices()};
+}
