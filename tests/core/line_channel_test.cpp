@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/support/fake_waiter.h"
+#include "tests/support/scripted_byte_source.h"
 
 namespace {
 
@@ -15,26 +16,6 @@ using core::Clock;
 using S = core::LineStatus;
 
 const auto kLater = 10s;  // a deadline that no case reaches
-
-// A byte stream delivered in scripted chunks; an empty chunk means "nothing there yet".
-class ChunkSource final : public core::ByteSource {
-  public:
-    explicit ChunkSource(std::deque<std::string> chunks) : chunks_(std::move(chunks)) {}
-    int readFd() const override { return -1; }
-    long readSome(char* buffer, std::size_t size) override {
-        if (chunks_.empty()) return 0;
-        std::string chunk = std::move(chunks_.front());
-        chunks_.pop_front();
-        if (chunk.empty()) return kWouldBlock;
-        const std::size_t n = std::min(size, chunk.size());
-        chunk.copy(buffer, n);
-        if (n < chunk.size()) chunks_.push_front(chunk.substr(n));
-        return static_cast<long>(n);
-    }
-
-  private:
-    std::deque<std::string> chunks_;
-};
 
 TEST(LineChannel, Framing) {
     const struct {
@@ -53,7 +34,7 @@ TEST(LineChannel, Framing) {
         {"no end in sight", {std::string(40, 'x')}, {{S::TooLong, ""}}},
     };
     for (const auto& c : cases) {
-        ChunkSource source(c.chunks);
+        test::ScriptedByteSource source(c.chunks);
         test::FakeWaiter waiter;
         core::LineChannel channel(source, waiter, 16);
         for (const auto& [status, text] : c.reads) {
@@ -69,7 +50,7 @@ TEST(LineChannel, Framing) {
 TEST(LineChannel, WaitOutcomesPassThrough) {
     for (const auto& [wait, status] : {std::pair{core::WaitResult::TimedOut, S::TimedOut},
                                        std::pair{core::WaitResult::Cancelled, S::Cancelled}}) {
-        ChunkSource source({"", ""});
+        test::ScriptedByteSource source({"", ""});
         test::FakeWaiter waiter;
         waiter.result = wait;
         core::LineChannel channel(source, waiter);
@@ -94,7 +75,7 @@ TEST(LineChannel, DeadlineIsCheckedBeforeEachRead) {
         {"ready found in time, returned late", {"", "none\n"}, false, 20ms, 60ms, S::Line},
     };
     for (const auto& c : cases) {
-        ChunkSource source(c.chunks);
+        test::ScriptedByteSource source(c.chunks);
         test::FakeWaiter waiter;
         waiter.duringWait = [&] { std::this_thread::sleep_for(c.waitReturnsAfter); };
         core::LineChannel channel(source, waiter);
@@ -112,15 +93,7 @@ TEST(LineChannel, DeadlineIsCheckedBeforeEachRead) {
 TEST(LineChannel, SourceThatNeverPausesEndsAtTheDeadline) {
     // One byte per read and never a line end: without the check before each read only the
     // line limit would end it, some four seconds on.
-    class Trickle final : public core::ByteSource {
-      public:
-        int readFd() const override { return -1; }
-        long readSome(char* buffer, std::size_t) override {
-            std::this_thread::sleep_for(1ms);
-            buffer[0] = 'x';
-            return 1;
-        }
-    } source;
+    test::ScriptedByteSource source({}, true);
     test::FakeWaiter waiter;
     core::LineChannel channel(source, waiter);
     std::string line;
