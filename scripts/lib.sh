@@ -14,7 +14,7 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # server and dig, packet filtering and delay for the silent and late hops; the fonts the
 # window tests measure captions in; the validators of the installed menu entry and metainfo;
 # a Samba server for the named-computer tools.
-TEST_PACKAGES=(iproute2 iptables traceroute iputils-tracepath iputils-ping dnsmasq-base
+TEST_PACKAGES=(iproute2 iptables traceroute iputils-ping dnsmasq-base
                bind9-dnsutils libcap2-bin procps fonts-dejavu-core fonts-liberation2
                desktop-file-utils appstream samba)
 

@@ -215,7 +215,7 @@ up() {
     done
     ip -n "${prefix}c" route add default via 10.0.0.2
     ip -n "${prefix}t" route add default via "10.0.$routers.1"
-    # Its port-unreachable answers end tracepath's runs; runs in a row must not be rate-limited.
+    # Its answers to back-to-back runs must not be rate-limited.
     in_ns "${prefix}t" sysctl -qw net.ipv4.icmp_ratelimit=0
     for ((k = 1; k <= routers; k++)); do
         ns=${prefix}r$k
