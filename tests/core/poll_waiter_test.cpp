@@ -30,15 +30,16 @@ TEST(PollWaiter, ReadyOnlyWithinTheDeadline) {
     for (const auto& c : cases) {
         test::Pipe pipe;
         if (c.readableBefore) pipe.write();
+        core::PollWaiter waiter;
+        waiter.cancel();  // before the wait: no effect on it
+        // Taken before the writer starts, so its write cannot come sooner than writeAfter.
+        const auto start = Clock::now();
         std::thread writer;
         if (c.writeAfter > 0ms)
             writer = std::thread([&] {
                 std::this_thread::sleep_for(c.writeAfter);
                 pipe.write();
             });
-        core::PollWaiter waiter;
-        waiter.cancel();  // before the wait: no effect on it
-        const auto start = Clock::now();
         EXPECT_EQ(waiter.waitReadable(pipe.readFd(), start + c.deadline), c.expected) << c.name;
         EXPECT_GE(Clock::now() - start, c.earliest) << c.name;
         if (writer.joinable()) writer.join();

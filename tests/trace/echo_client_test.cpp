@@ -1,5 +1,6 @@
 // ProbeEchoService against a stand-in helper speaking the probe protocol.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -84,7 +85,7 @@ class EchoClientTest : public ::testing::Test {
 
     std::filesystem::path logPath =
         std::filesystem::temp_directory_path() /
-        ("ostrelle-fake-probe-" +
+        ("ostrelle-fake-probe-" + std::to_string(::getpid()) + "-" +
          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
     core::PollWaiter waiter;
 };

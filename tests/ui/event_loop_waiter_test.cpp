@@ -64,9 +64,11 @@ TEST_F(EventLoopWaiterTest, ReadyOnlyWithinTheDeadline) {
     for (const auto& c : cases) {
         test::Pipe pipe;
         if (c.readableBefore) pipe.write();
-        if (c.writeAfterMs >= 0) QTimer::singleShot(c.writeAfterMs, [&pipe] { pipe.write(); });
         Ticker ticker;
+        // Taken before the write is scheduled, and a precise timer never fires early.
         const auto start = Clock::now();
+        if (c.writeAfterMs >= 0)
+            QTimer::singleShot(c.writeAfterMs, Qt::PreciseTimer, [&pipe] { pipe.write(); });
         EXPECT_EQ(waiter.waitReadable(pipe.readFd(), start + c.deadline), c.expected) << c.name;
         EXPECT_GE(msSince(start), c.earliest) << c.name;
         EXPECT_LT(msSince(start), c.earliest + 1000ms) << c.name;
