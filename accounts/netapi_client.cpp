@@ -1,8 +1,6 @@
 // Credentials go to the helper's standard input, never its command line or environment.
 #include "accounts/netapi_client.h"
 
-#include <charconv>
-
 #include "core/helper_process_linux.h"
 #include "core/line_channel.h"
 
@@ -12,13 +10,6 @@ namespace {
 
 // Entries are kept in memory until the window takes them: a server cannot make it unbounded.
 constexpr std::size_t kMaxUsers = 100000;
-
-std::optional<std::uint32_t> statusOf(const std::string& word) {
-    std::uint32_t value = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-    return value;
-}
 
 }  // namespace
 
@@ -82,23 +73,30 @@ NetapiClient::Outcome NetapiClient::runOnce(netapi::Operation operation,
                 more = false;
                 continue;
         }
-        const std::size_t space = line.find(' ');
-        const std::string word = line.substr(0, space);
-        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-        if (word == "user" && reply.users.size() < kMaxUsers) {
-            if (auto name = netapi::unescapeName(rest)) reply.users.push_back(std::move(*name));
-        } else if (word == "time") {
-            reply.time = netapi::parseTimeLine(line);
-        } else if (word == "end" || word == "refused") {
-            const std::optional<std::uint32_t> status = statusOf(rest);
-            reply.status = status.value_or(kNoConnection);
-            outcome = word == "end" && status ? Outcome::Answered : Outcome::Refused;
-            more = false;
-        } else if (word == "absent") {
-            more = false;
-        } else if (word == "error") {
-            problems_.show(rest, "", core::MessageIcon::Warning);
-            more = false;
+        const std::optional<netapi::ReplyLine> said = netapi::parseReplyLine(line);
+        if (!said) continue;
+        switch (said->kind) {
+            case netapi::ReplyLine::Kind::User:
+                if (reply.users.size() < kMaxUsers) reply.users.push_back(said->text);
+                break;
+            case netapi::ReplyLine::Kind::Time:
+                reply.time = said->time;
+                break;
+            case netapi::ReplyLine::Kind::End:
+            case netapi::ReplyLine::Kind::Refused:
+                reply.status = said->status.value_or(kNoConnection);
+                outcome = said->kind == netapi::ReplyLine::Kind::End && said->status
+                              ? Outcome::Answered
+                              : Outcome::Refused;
+                more = false;
+                break;
+            case netapi::ReplyLine::Kind::Absent:
+                more = false;
+                break;
+            case netapi::ReplyLine::Kind::Error:
+                problems_.show(said->text, "", core::MessageIcon::Warning);
+                more = false;
+                break;
         }
     }
     // It has said all it will; one still busy past the limit is killed.

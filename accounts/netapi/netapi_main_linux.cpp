@@ -111,8 +111,8 @@ NET_API_STATUS userList(const std::string& computer) {
             const auto* entries = reinterpret_cast<const USER_INFO_10*>(buffer);
             if (status == 0 || status == ERROR_MORE_DATA)
                 for (std::uint32_t i = 0; i < read; ++i)
-                    writeLine("user " + netapi::escapeName(
-                                            entries[i].usri10_name ? entries[i].usri10_name : ""));
+                    writeLine(
+                        netapi::userLine(entries[i].usri10_name ? entries[i].usri10_name : ""));
             NetApiBufferFree(buffer);
         }
     } while (status == ERROR_MORE_DATA);
@@ -126,31 +126,31 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = netapi::parseArguments(args);
     if (!parsed) {
-        writeLine(std::string("error ") + netapi::kUsage);
+        writeLine(netapi::errorLine(netapi::kUsage));
         return 1;
     }
     std::string user, password;
     if (!std::getline(std::cin, user) || !std::getline(std::cin, password)) {
-        writeLine("error no user name and password on standard input");
+        writeLine(netapi::errorLine("no user name and password on standard input"));
         return 1;
     }
     struct stat info {};
     if (::stat(kSambaConfig, &info) != 0) {
-        writeLine(std::string("error Samba's client library needs ") + kSambaConfig +
-                  ", which is missing; an empty file will do: sudo mkdir -p /etc/samba && sudo "
-                  "touch " +
-                  kSambaConfig);
+        writeLine(netapi::errorLine(std::string("Samba's client library needs ") + kSambaConfig +
+                                    ", which is missing; an empty file will do: sudo mkdir -p "
+                                    "/etc/samba && sudo touch " +
+                                    kSambaConfig));
         return 1;
     }
     if (!portAnswers(parsed->computer)) {
-        writeLine("absent");
+        writeLine(netapi::absentLine());
         return 0;
     }
 
     libnetapi_ctx* context = nullptr;
     if (libnetapi_init(&context) != 0 || !context) {
-        writeLine("error Samba's client library could not start (is " + std::string(kSambaConfig) +
-                  " readable?)");
+        writeLine(netapi::errorLine("Samba's client library could not start (is " +
+                                    std::string(kSambaConfig) + " readable?)"));
         return 1;
     }
     // A user and password are always set: without them the library asks on the terminal.
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     const NET_API_STATUS status = parsed->operation == netapi::Operation::Time
                                       ? remoteTime(parsed->computer)
                                       : userList(parsed->computer);
-    writeLine((netapi::isRefusal(status) ? "refused " : "end ") + std::to_string(status));
+    writeLine(netapi::statusLine(status));
     libnetapi_free(context);
     return 0;
 }

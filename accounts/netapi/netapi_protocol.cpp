@@ -78,6 +78,13 @@ auto fields(Tod& t) {
                       &t.tod_month,    &t.tod_year,  &t.tod_weekday};
 }
 
+// The whole word as a number, nothing else in it.
+template <class Number>
+bool parseNumber(const std::string& word, Number& value) {
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return ec == std::errc() && end == word.data() + word.size();
+}
+
 }  // namespace
 
 std::string timeLine(const accounts::TimeOfDayInfo& tod) {
@@ -91,14 +98,48 @@ std::optional<accounts::TimeOfDayInfo> parseTimeLine(const std::string& line) {
     accounts::TimeOfDayInfo tod;
     const auto unsignedFields = fields(tod);
     if (words.size() != unsignedFields.size() + 2 || words[0] != "time") return std::nullopt;
-    auto parse = [](const std::string& word, auto& value) {
-        const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-        return ec == std::errc() && end == word.data() + word.size();
-    };
     for (std::size_t i = 0; i < unsignedFields.size(); ++i)
-        if (!parse(words[i + 1], *unsignedFields[i])) return std::nullopt;
-    if (!parse(words.back(), tod.tod_timezone)) return std::nullopt;
+        if (!parseNumber(words[i + 1], *unsignedFields[i])) return std::nullopt;
+    if (!parseNumber(words.back(), tod.tod_timezone)) return std::nullopt;
     return tod;
+}
+
+std::string userLine(std::string_view name) { return "user " + escapeName(name); }
+
+std::string statusLine(std::uint32_t status) {
+    return (isRefusal(status) ? "refused " : "end ") + std::to_string(status);
+}
+
+std::string absentLine() { return "absent"; }
+
+std::string errorLine(std::string_view why) { return "error " + std::string(why); }
+
+std::optional<ReplyLine> parseReplyLine(const std::string& line) {
+    using Kind = ReplyLine::Kind;
+    const std::size_t space = line.find(' ');
+    const std::string word = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    ReplyLine reply;
+    if (word == "time") {
+        reply.kind = Kind::Time;
+        reply.time = parseTimeLine(line);
+    } else if (word == "user") {
+        std::optional<std::string> name = unescapeName(rest);
+        if (!name) return std::nullopt;
+        reply.kind = Kind::User;
+        reply.text = std::move(*name);
+    } else if (word == "end" || word == "refused") {
+        reply.kind = word == "end" ? Kind::End : Kind::Refused;
+        if (std::uint32_t value = 0; parseNumber(rest, value)) reply.status = value;
+    } else if (word == "absent") {
+        reply.kind = Kind::Absent;
+    } else if (word == "error") {
+        reply.kind = Kind::Error;
+        reply.text = rest;
+    } else {
+        return std::nullopt;
+    }
+    return reply;
 }
 
 }  // namespace netapi

@@ -49,4 +49,21 @@ void wipeSecret(std::string& secret);
 std::string timeLine(const accounts::TimeOfDayInfo& tod);
 std::optional<accounts::TimeOfDayInfo> parseTimeLine(const std::string& line);
 
+std::string userLine(std::string_view name);
+// "refused" for a status of refusal, else "end".
+std::string statusLine(std::uint32_t status);
+std::string absentLine();
+std::string errorLine(std::string_view why);
+
+// One of the helper's lines read back.
+struct ReplyLine {
+    enum class Kind { Time, User, End, Refused, Absent, Error };
+    Kind kind = Kind::Error;
+    std::optional<accounts::TimeOfDayInfo> time;  // Time: nothing when its fields are unreadable
+    std::string text;                             // User: the account name; Error: why
+    std::optional<std::uint32_t> status;          // End, Refused: nothing when unreadable
+};
+// Nothing for a line of no kind above, and for an account name that is not escaped right.
+std::optional<ReplyLine> parseReplyLine(const std::string& line);
+
 }  // namespace netapi

@@ -51,4 +51,45 @@ TEST(NetapiRefusal, IsTheLogonAndConnectionFailures) {
         EXPECT_FALSE(netapi::isRefusal(status));
 }
 
+TEST(NetapiReplyLines, ReadBackAsWritten) {
+    using Kind = netapi::ReplyLine::Kind;
+    const auto user = netapi::parseReplyLine(netapi::userLine("a\\b\n"));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->kind, Kind::User);
+    EXPECT_EQ(user->text, "a\\b\n");
+    const accounts::TimeOfDayInfo tod{1, 2, 3, 4, 5, 6, -60, 8, 9, 10, 2026, 4};
+    const auto time = netapi::parseReplyLine(netapi::timeLine(tod));
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->kind, Kind::Time);
+    EXPECT_EQ(time->time, tod);
+    const struct {
+        std::uint32_t status;
+        Kind kind;
+    } statuses[] = {{0, Kind::End}, {234, Kind::End}, {1003, Kind::Refused}, {5, Kind::Refused}};
+    for (const auto& c : statuses) {
+        const auto said = netapi::parseReplyLine(netapi::statusLine(c.status));
+        ASSERT_TRUE(said) << c.status;
+        EXPECT_EQ(said->kind, c.kind) << c.status;
+        EXPECT_EQ(said->status, c.status);
+    }
+    const auto absent = netapi::parseReplyLine(netapi::absentLine());
+    ASSERT_TRUE(absent);
+    EXPECT_EQ(absent->kind, Kind::Absent);
+    const auto error = netapi::parseReplyLine(netapi::errorLine("no smb.conf here"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, Kind::Error);
+    EXPECT_EQ(error->text, "no smb.conf here");
+}
+
+TEST(NetapiReplyLines, WhatTheyCannotReadIsNoAnswer) {
+    for (const char* unknown : {"", "users anna", "user \\y41", "ready"})
+        EXPECT_EQ(netapi::parseReplyLine(unknown), std::nullopt) << unknown;
+    const auto unreadable = netapi::parseReplyLine("end zero");
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(unreadable->status, std::nullopt);
+    const auto badTime = netapi::parseReplyLine("time 1 2 3");
+    ASSERT_TRUE(badTime);
+    EXPECT_EQ(badTime->time, std::nullopt);
+}
+
 }  // namespace
