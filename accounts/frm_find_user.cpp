@@ -7,6 +7,7 @@
 
 #include "accounts/tool_window_parts.h"
 #include "accounts/validate_user.h"
+#include "ui/tool_window.h"
 
 frmFindUser::frmFindUser(accounts::AccountLookup& lookup, QWidget* parent)
     : QWidget(parent), lookup_(lookup) {
@@ -29,7 +30,7 @@ frmFindUser::frmFindUser(accounts::AccountLookup& lookup, QWidget* parent)
     Form_Load();
 }
 
-void frmFindUser::Form_Load() { accounts::showModeless(this, Text1); }
+void frmFindUser::Form_Load() { ui::showModeless(this, Text1); }
 
 bool frmFindUser::ValidateUser(std::string& sAccountName, std::string& sDomainName,
                                std::string sSystemName) {

@@ -10,6 +10,7 @@
 #include "accounts/general_date.h"
 #include "accounts/remote_time.h"
 #include "accounts/tool_window_parts.h"
+#include "ui/tool_window.h"
 
 frmRemoteTime::frmRemoteTime(accounts::TimeOfDaySource& source, QWidget* parent)
     : QWidget(parent), source_(source) {
@@ -35,7 +36,7 @@ frmRemoteTime::frmRemoteTime(accounts::TimeOfDaySource& source, QWidget* parent)
     Form_Load();
 }
 
-void frmRemoteTime::Form_Load() { accounts::showModeless(this, txtSystem); }
+void frmRemoteTime::Form_Load() { ui::showModeless(this, txtSystem); }
 
 bool frmRemoteTime::eventFilter(QObject* watched, QEvent* event) {
     // Only a move to another control of this window counts: not a switch to another window

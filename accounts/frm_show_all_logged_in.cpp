@@ -11,6 +11,7 @@
 #include "accounts/tool_window_parts.h"
 #include "accounts/user_list.h"
 #include "ui/message_box.h"
+#include "ui/tool_window.h"
 
 frmShowAllLoggedIn::frmShowAllLoggedIn(accounts::UserEnumSource& source, QWidget* parent)
     : QWidget(parent), source_(source) {
@@ -34,7 +35,7 @@ frmShowAllLoggedIn::frmShowAllLoggedIn(accounts::UserEnumSource& source, QWidget
     Form_Load();
 }
 
-void frmShowAllLoggedIn::Form_Load() { accounts::showModeless(this, txtServerName); }
+void frmShowAllLoggedIn::Form_Load() { ui::showModeless(this, txtServerName); }
 
 std::string frmShowAllLoggedIn::WidePtrToString(const char16_t* text) {
     if (!text) return {};

@@ -19,10 +19,4 @@ QLabel* boldLabel(const char* text, QWidget* window) {
     return label;
 }
 
-void showModeless(QWidget* window, QWidget* first) {
-    window->show();
-    window->activateWindow();
-    first->setFocus(Qt::OtherFocusReason);
-}
-
 }  // namespace accounts

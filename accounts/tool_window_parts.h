@@ -1,4 +1,4 @@
-// What the account windows share: the bare frame, bold captions, showing.
+// What the account windows share: the bare frame and bold captions.
 #pragma once
 
 #include <QLabel>
@@ -14,8 +14,5 @@ void setUpToolWindow(QWidget* window, const char* name, const char* title, int w
 
 // A caption in the design's bold label font.
 QLabel* boldLabel(const char* text, QWidget* window);
-
-// Shows the window modeless, without an owner, with the focus on first.
-void showModeless(QWidget* window, QWidget* first);
 
 }  // namespace accounts

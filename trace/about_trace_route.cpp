@@ -6,6 +6,7 @@
 
 #include "trace/about_text.h"
 #include "ui/line_breaks.h"
+#include "ui/tool_window.h"
 #include "ui/twips.h"
 
 AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Tool) {
@@ -43,10 +44,6 @@ AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Tool) {
     Form_Load();
 }
 
-void AboutTraceRoute::Form_Load() {
-    show();
-    activateWindow();
-    OKButton->setFocus(Qt::OtherFocusReason);
-}
+void AboutTraceRoute::Form_Load() { ui::showModeless(this, OKButton); }
 
 void AboutTraceRoute::cmdClose_Click() { close(); }

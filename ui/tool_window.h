@@ -17,4 +17,11 @@ W* openToolWindow(QPointer<W>& slot, Make make) {
     return slot;
 }
 
+// Shows a tool window from its own load: modeless, without an owner, the focus on first.
+inline void showModeless(QWidget* window, QWidget* first) {
+    window->show();
+    window->activateWindow();
+    first->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace ui
