@@ -533,15 +533,17 @@ TEST(EncodeQueryName, LabelForms) {
     EXPECT_THROW(dns::EncodeQueryName(longest + "a"), dns::MxQueryError);
 }
 
-TEST(ResolveServerAddress, DottedNameAndFailure) {
+TEST(ResolveServerAddress, AddressesOfEitherFamilyNamesAndFailure) {
     test::FakeHostResolver resolver;
     resolver.hosts["ns.example"] = "10.1.2.3";
     resolver.hosts["255.255.255.255"] = "255.255.255.255";
     EXPECT_EQ(dns::ResolveServerAddress(resolver, "192.168.0.1"), ip("192.168.0.1"));
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "2001:db8::53"), ip("2001:db8::53"));
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "fe80::1%eth0")->scope, "eth0");
     EXPECT_TRUE(resolver.asked.empty());
     EXPECT_EQ(dns::ResolveServerAddress(resolver, "ns.example"), ip("10.1.2.3"));
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "nowhere"), core::kNoAddress);
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "255.255.255.255"), core::kNoAddress);
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "nowhere"), std::nullopt);
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "255.255.255.255"), std::nullopt);
 }
 
 }  // namespace

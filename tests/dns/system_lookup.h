@@ -1,4 +1,5 @@
-// The lookup on the machine's own platform, pointed at a test server's resolver file and port.
+// The lookup on the machine's own platform, pointed at a test server's resolver file and port
+// and at nothing else of the machine's configuration.
 #pragma once
 
 #include <string>
@@ -7,13 +8,15 @@
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
 #include "dns/system_mx_sources.h"
+#include "tests/dns/resolver_fixture.h"
 
 namespace test {
 
 class SystemLookup {
   public:
     SystemLookup(const std::string& resolvConfPath, const dns::MxQueryOptions& options)
-        : sources_(resolvConfPath), context_(sources_.platform(sockets_, resolver_), options) {}
+        : sources_(onlyResolvConf(resolvConfPath)),
+          context_(sources_.platform(sockets_, resolver_), options) {}
     SystemLookup(const SystemLookup&) = delete;
     SystemLookup& operator=(const SystemLookup&) = delete;
 
