@@ -2,6 +2,7 @@
 // reader.
 #include <linux/route.h>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 

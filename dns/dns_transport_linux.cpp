@@ -17,6 +17,16 @@ namespace {
 
 int domainOf(core::IpFamily family) { return family == core::IpFamily::V4 ? AF_INET : AF_INET6; }
 
+// Where a datagram came from; a sender of no IP family reads as no address at all, port 0.
+Endpoint senderOf(const sockaddr_storage& sender, socklen_t length) {
+    const auto address = core::ipAddressOf(reinterpret_cast<const sockaddr*>(&sender), length);
+    if (!address) return {};
+    const in_port_t port = address->family == core::IpFamily::V6
+                               ? reinterpret_cast<const sockaddr_in6*>(&sender)->sin6_port
+                               : reinterpret_cast<const sockaddr_in*>(&sender)->sin_port;
+    return {*address, ntohs(port)};
+}
+
 class UdpSocket final : public DatagramSocket {
   public:
     explicit UdpSocket(int fd) : fd_(fd) {}
@@ -60,14 +70,8 @@ class UdpSocket final : public DatagramSocket {
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
                 return {Datagram::Status::Error, 0, {}};
             }
-            const auto* from = reinterpret_cast<const sockaddr*>(&sender);
-            const auto address = core::ipAddressOf(from, senderLength);
-            const auto port = from->sa_family == AF_INET6
-                                  ? reinterpret_cast<const sockaddr_in6*>(&sender)->sin6_port
-                                  : reinterpret_cast<const sockaddr_in*>(&sender)->sin_port;
-            // A sender of no IP family is no server; it reads as the unspecified address.
             return {Datagram::Status::Received, static_cast<std::size_t>(n),
-                    Endpoint{address.value_or(core::IpAddress{}), ntohs(port)}};
+                    senderOf(sender, senderLength)};
         }
     }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -223,6 +224,13 @@ inline std::vector<DigMx> digMxRecords(const std::string& out) {
         if (!host.empty() && host.back() == '.') host.pop_back();
         records.push_back({preference, host});
     }
+    return records;
+}
+
+// dig's records ranked the way the lookup ranks them: by preference, ties in answer order.
+inline std::vector<DigMx> ranked(std::vector<DigMx> records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const DigMx& a, const DigMx& b) { return a.preference < b.preference; });
     return records;
 }
 

@@ -15,6 +15,7 @@
 namespace {
 
 using test::DigMx;
+using test::ranked;
 
 std::vector<std::string> zoneRecords() {
     std::vector<std::string> r{
@@ -30,13 +31,6 @@ std::vector<std::string> zoneRecords() {
         r.push_back("big IN MX " + std::to_string(100 + i % 7) + " exchanger-number-" +
                     std::to_string(i) + ".mail.big");
     return r;
-}
-
-// dig's records ranked the way the lookup ranks them: by preference, ties in answer order.
-std::vector<DigMx> ranked(std::vector<DigMx> records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const DigMx& a, const DigMx& b) { return a.preference < b.preference; });
-    return records;
 }
 
 std::string missingTools() {
@@ -74,13 +68,7 @@ class MxIpv6Loopback : public testing::Test {
     }
 
     std::vector<DigMx> lookUp(const std::string& domain) {
-        dns::MxQueryContext& context = lookup_->context();
-        context.QueryMx(domain, waiter_);
-        std::vector<DigMx> found;
-        for (int i = 0; i < context.state().MxRecordCount; ++i)
-            found.push_back(
-                {context.state().MxRecords[i].Preference, context.state().MxRecords[i].Server});
-        return found;
+        return lookup_->lookUp(domain, waiter_);
     }
     static std::vector<DigMx> dig(const std::string& domain) {
         return ranked(test::digMx(port_, domain, "-6", "::1"));

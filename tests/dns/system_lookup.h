@@ -8,6 +8,7 @@
 #include "core/socket_library.h"
 #include "dns/mx_query_context.h"
 #include "dns/system_mx_sources.h"
+#include "tests/dns/dns_server.h"
 #include "tests/dns/resolver_fixture.h"
 
 namespace test {
@@ -21,6 +22,16 @@ class SystemLookup {
     SystemLookup& operator=(const SystemLookup&) = delete;
 
     dns::MxQueryContext& context() { return context_; }
+
+    // Looks the domain up; the mail servers found, in ranked order, as dig's are compared.
+    std::vector<DigMx> lookUp(const std::string& domain, core::FdWaiter& waiter) {
+        context_.QueryMx(domain, waiter);
+        std::vector<DigMx> found;
+        for (int i = 0; i < context_.state().MxRecordCount; ++i)
+            found.push_back(
+                {context_.state().MxRecords[i].Preference, context_.state().MxRecords[i].Server});
+        return found;
+    }
 
   private:
     core::NullSocketLibrary sockets_;
