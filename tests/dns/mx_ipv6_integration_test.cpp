@@ -135,7 +135,8 @@ class MxIpv6Namespace : public testing::Test {
         }
         nsd_ = std::make_unique<test::NsdServer>("six.test", zoneRecords());
         ASSERT_TRUE(nsd_->start({"2001:db8:6::53", "fe80::53%dns-s"}, 53,
-                                {"/usr/sbin/ip", "netns", "exec", server_->name()}))
+                                {test::findProgram({"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip"}),
+                                 "netns", "exec", server_->name()}))
             << nsd_->log();
     }
 
