@@ -8,7 +8,7 @@
 
 SystemServices::SystemServices(SystemServicesOptions options)
     : echo_(std::move(options.probeCommand), probeWaiter_),
-      dnsSources_(std::move(options.resolvConf)),
+      dnsSources_(dns::ResolverPaths{.resolvConf = std::move(options.resolvConf)}),
       mxQuery_(dnsSources_.platform(sockets_, resolver_), options.lookup) {}
 
 SystemServices::~SystemServices() = default;

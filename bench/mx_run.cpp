@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
     ui::setMessageSink(&recorder);
     core::NullSocketLibrary sockets;
     core::SystemHostResolver resolver;
-    dns::SystemMxSources sources(resolvConfPath);
+    dns::SystemMxSources sources(dns::ResolverPaths{.resolvConf = resolvConfPath});
     dns::MxQueryContext context(sources.platform(sockets, resolver), options);
     auto* window = new frmMXQuery(context);
     (void)QTest::qWaitForWindowExposed(window);

@@ -8,12 +8,13 @@
 #include <span>
 
 #include "core/fd_waiter.h"
+#include "core/ip_address.h"
 
 namespace dns {
 
 struct Endpoint {
-    std::uint32_t address = 0;  // IPv4, network byte order
-    std::uint16_t port = 0;     // host byte order
+    core::IpAddress address;  // either family; an IPv6 one with its zone when it needs one
+    std::uint16_t port = 0;   // host byte order
     bool operator==(const Endpoint&) const = default;
 };
 
@@ -28,7 +29,7 @@ struct Datagram {
 class DatagramSocket {
   public:
     virtual ~DatagramSocket() = default;  // closes the socket
-    // The number of bytes sent, or -1.
+    // The number of bytes sent, or -1 (also for a zone that names no interface here).
     virtual long sendTo(std::span<const std::uint8_t> message, const Endpoint& to) = 0;
     // Waits through waiter, at most until deadline, for the next datagram from anyone and
     // copies at most buffer.size() bytes of it into buffer.
@@ -50,8 +51,8 @@ class StreamConnection {
 class DnsTransport {
   public:
     virtual ~DnsTransport() = default;
-    // A new unbound UDP socket, or null when none can be made.
-    virtual std::unique_ptr<DatagramSocket> openDatagram() = 0;
+    // A new unbound UDP socket of the family, or null when none can be made.
+    virtual std::unique_ptr<DatagramSocket> openDatagram(core::IpFamily family) = 0;
     // A TCP connection to server, or null with the reason in status.
     virtual std::unique_ptr<StreamConnection> connectStream(const Endpoint& server,
                                                             core::FdWaiter& waiter,
@@ -59,10 +60,10 @@ class DnsTransport {
                                                             StreamStatus& status) = 0;
 };
 
-// Non-blocking IPv4 sockets; every wait goes through the caller's FdWaiter.
+// Non-blocking IPv4 and IPv6 sockets; every wait goes through the caller's FdWaiter.
 class SocketDnsTransport final : public DnsTransport {
   public:
-    std::unique_ptr<DatagramSocket> openDatagram() override;
+    std::unique_ptr<DatagramSocket> openDatagram(core::IpFamily family) override;
     std::unique_ptr<StreamConnection> connectStream(const Endpoint& server, core::FdWaiter& waiter,
                                                     core::Clock::time_point deadline,
                                                     StreamStatus& status) override;

@@ -9,10 +9,23 @@
 
 #include <cerrno>
 
+#include "core/socket_address.h"
 #include "dns/dns_transport.h"
 
 namespace dns {
 namespace {
+
+int domainOf(core::IpFamily family) { return family == core::IpFamily::V4 ? AF_INET : AF_INET6; }
+
+// Where a datagram came from; a sender of no IP family reads as no address at all, port 0.
+Endpoint senderOf(const sockaddr_storage& sender, socklen_t length) {
+    const auto address = core::ipAddressOf(reinterpret_cast<const sockaddr*>(&sender), length);
+    if (!address) return {};
+    const in_port_t port = address->family == core::IpFamily::V6
+                               ? reinterpret_cast<const sockaddr_in6*>(&sender)->sin6_port
+                               : reinterpret_cast<const sockaddr_in*>(&sender)->sin_port;
+    return {*address, ntohs(port)};
+}
 
 class UdpSocket final : public DatagramSocket {
   public:
@@ -22,14 +35,10 @@ class UdpSocket final : public DatagramSocket {
     UdpSocket& operator=(const UdpSocket&) = delete;
 
     long sendTo(std::span<const std::uint8_t> message, const Endpoint& to) override {
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(to.port);
-        server.sin_addr.s_addr = to.address;
+        const auto server = core::socketAddress(to.address, to.port);
         // Connected to the server, the socket takes datagrams from its address and port alone:
         // the kernel drops the rest before they cost a read or crowd out the answer.
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0)
-            return -1;
+        if (!server || ::connect(fd_, server->get(), server->length) != 0) return -1;
         ssize_t sent;
         do {
             sent = ::send(fd_, message.data(), message.size(), 0);
@@ -51,7 +60,7 @@ class UdpSocket final : public DatagramSocket {
                 case core::WaitResult::Ready:
                     break;
             }
-            sockaddr_in sender{};
+            sockaddr_storage sender{};
             socklen_t senderLength = sizeof sender;
             // MSG_TRUNC makes the result the datagram's real length, so an oversized one shows.
             const ssize_t n =
@@ -62,7 +71,7 @@ class UdpSocket final : public DatagramSocket {
                 return {Datagram::Status::Error, 0, {}};
             }
             return {Datagram::Status::Received, static_cast<std::size_t>(n),
-                    Endpoint{sender.sin_addr.s_addr, ntohs(sender.sin_port)}};
+                    senderOf(sender, senderLength)};
         }
     }
 
@@ -150,8 +159,8 @@ StreamStatus awaitConnect(int fd, core::FdWaiter& waiter, core::Clock::time_poin
 
 }  // namespace
 
-std::unique_ptr<DatagramSocket> SocketDnsTransport::openDatagram() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+std::unique_ptr<DatagramSocket> SocketDnsTransport::openDatagram(core::IpFamily family) {
+    const int fd = ::socket(domainOf(family), SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     return std::make_unique<UdpSocket>(fd);
 }
@@ -160,15 +169,13 @@ std::unique_ptr<StreamConnection> SocketDnsTransport::connectStream(
     const Endpoint& server, core::FdWaiter& waiter, core::Clock::time_point deadline,
     StreamStatus& status) {
     status = StreamStatus::Failed;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const auto address = core::socketAddress(server.address, server.port);
+    if (!address) return nullptr;
+    const int fd = ::socket(address->family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     auto connection = std::make_unique<TcpConnection>(fd);
 
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(server.port);
-    address.sin_addr.s_addr = server.address;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    if (::connect(fd, address->get(), address->length) == 0) {
         status = StreamStatus::Done;
     } else if (errno == EINPROGRESS || errno == EINTR) {
         status = awaitConnect(fd, waiter, deadline);

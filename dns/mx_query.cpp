@@ -104,6 +104,13 @@ class Attempt {
     bool released_ = false;
 };
 
+// The zone is left out: the socket is connected to the server, so the kernel already keeps
+// out datagrams from the same address on another interface, and it names the zone its own way.
+bool sameHost(const Endpoint& a, const Endpoint& b) {
+    return a.address.family == b.address.family && a.address.bytes == b.address.bytes &&
+           a.port == b.port;
+}
+
 // Waits for the server's answer. Anything else is dropped and the wait goes on until the same
 // deadline, which is checked before every read, so a flood of such datagrams cannot extend it:
 // datagrams from elsewhere, empty or oversized ones, and those that do not answer our query.
@@ -120,7 +127,7 @@ std::size_t receiveUdpAnswer(DatagramSocket& socket,
             socket.receiveFrom(std::span(buffer.data(), kMaxDatagram), waiter, deadline);
         if (d.status == Datagram::Status::Cancelled) throw LookupCancelled();
         if (d.status != Datagram::Status::Received) throw MxQueryError(kProblemReceiving);
-        if (!(d.from == server) || d.size == 0 || d.size > kMaxDatagram) continue;
+        if (!sameHost(d.from, server) || d.size == 0 || d.size > kMaxDatagram) continue;
         if (answersQuery(std::span(buffer.data(), d.size), query)) return d.size;
     }
 }
@@ -165,11 +172,17 @@ std::optional<std::vector<std::uint8_t>> askServer(const modMXQuery& state,
                                                    const MxQueryOptions& options) {
     if (!platform.sockets.start()) return std::nullopt;
     Attempt attempt(platform.sockets);
-    attempt.datagram = platform.transport.openDatagram();
+    const std::string& named = state.DnsServers[0];
+    const auto address = ResolveServerAddress(platform.resolver, named);
+    if (!address) return std::nullopt;
+    // fe80::/10 is on every link: without a zone no socket can say which one to ask it on.
+    if (core::isLinkLocalV6(*address) && address->scope.empty())
+        throw MxQueryError("The DNS server " + named +
+                           " is a link-local address without the interface to reach it on (as in " +
+                           named + "%eth0), so it cannot be asked");
+    attempt.datagram = platform.transport.openDatagram(address->family);
     if (!attempt.datagram) return std::nullopt;
-    const std::uint32_t address = ResolveServerAddress(platform.resolver, state.DnsServers[0]);
-    if (address == core::kNoAddress) return std::nullopt;
-    const Endpoint server{address, options.port};
+    const Endpoint server{*address, options.port};
 
     const std::uint16_t id = platform.queryIds.nextId();
     const std::vector<std::uint8_t> query = buildMxQuery(id, state.QueryDomain);
@@ -245,10 +258,17 @@ std::string EncodeQueryName(const std::string& domain) {
     return result;
 }
 
-std::uint32_t ResolveServerAddress(core::HostResolver& resolver, const std::string& server) {
-    if (const auto dotted = core::parseDotted(server); dotted && *dotted != core::kNoAddress)
-        return *dotted;
-    return resolver.firstIPv4(server).value_or(core::kNoAddress);
+std::optional<core::IpAddress> ResolveServerAddress(core::HostResolver& resolver,
+                                                    const std::string& server) {
+    std::optional<std::uint32_t> v4;
+    if (const auto literal = core::parseIpAddress(server)) {
+        if (literal->family == core::IpFamily::V6) return literal;
+        v4 = literal->v4Address();
+    } else {
+        v4 = resolver.firstIPv4(server);
+    }
+    if (!v4 || *v4 == core::kNoAddress) return std::nullopt;
+    return core::IpAddress::v4(*v4);
 }
 
 std::vector<std::uint8_t> buildMxQuery(std::uint16_t id, const std::string& domain) {

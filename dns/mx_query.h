@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/fd_waiter.h"
 #include "core/host_resolver.h"
+#include "core/ip_address.h"
 #include "core/socket_library.h"
 #include "dns/dns_transport.h"
 #include "dns/load_dns_config.h"
@@ -33,8 +35,9 @@ struct MxQueryOptions {
 inline constexpr std::size_t kReceiveBufferSize = 2049;
 inline constexpr std::size_t kMaxDatagram = 2048;
 
-// Asks the first DNS server for the domain's MX records (the local domain when empty) and
-// leaves the result in state. Throws MxQueryError, MalformedAnswerError and LookupCancelled.
+// Asks the first DNS server, of either family, for the domain's MX records (the local domain
+// when empty) and leaves the result in state. Throws MxQueryError, MalformedAnswerError and
+// LookupCancelled.
 std::string QueryMx(modMXQuery& state, const MxPlatform& platform, core::FdWaiter& waiter,
                     const MxQueryOptions& options, const std::string& domain);
 
@@ -43,9 +46,11 @@ std::string QueryMx(modMXQuery& state, const MxPlatform& platform, core::FdWaite
 // bytes on the wire raises MxQueryError saying which.
 std::string EncodeQueryName(const std::string& domain);
 
-// A dotted address or a host name's first IPv4 address (network byte order), or
-// core::kNoAddress.
-std::uint32_t ResolveServerAddress(core::HostResolver& resolver, const std::string& server);
+// The server text's address: a dotted IPv4 or an IPv6 address as written (its zone kept), else
+// the host name's first IPv4 address; nothing when it has none. 255.255.255.255 is never a
+// server: it is also the value that says "no address".
+std::optional<core::IpAddress> ResolveServerAddress(core::HostResolver& resolver,
+                                                    const std::string& server);
 
 // The query message: header with the ID and RD set, the question, QTYPE MX, QCLASS IN.
 std::vector<std::uint8_t> buildMxQuery(std::uint16_t id, const std::string& domain);

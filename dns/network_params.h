@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dns/resolver_paths.h"
+
 namespace dns {
 
 struct NetworkParamsInfo {
@@ -18,24 +20,21 @@ struct NetworkParamsInfo {
 class NetworkParams {
   public:
     virtual ~NetworkParams() = default;
-    // The library and function whose presence says that these parameters can be asked at all.
-    virtual std::string libraryName() const = 0;
-    virtual std::string functionName() const = 0;
     // The parameters, or nothing when the system has none to give.
     virtual std::optional<NetworkParamsInfo> query() = 0;
 };
 
-// The resolver configuration file, read by the C library's rules, and the host name.
+// The resolver configuration file as the C library reads it, with the host name for the domain
+// it leaves open. The C library always has parameters: a missing file means its defaults.
 class ResolvConfParams final : public NetworkParams {
   public:
-    explicit ResolvConfParams(std::string path = "/etc/resolv.conf") : path_(std::move(path)) {}
-    // The C library's resolver, whose rules the file is read by.
-    std::string libraryName() const override { return "libc.so.6"; }
-    std::string functionName() const override { return "__res_ninit"; }
+    explicit ResolvConfParams(const ResolverPaths& paths = {})
+        : resolvConf_(paths.resolvConf), proc_(paths.proc) {}
     std::optional<NetworkParamsInfo> query() override;
 
   private:
-    std::string path_;
+    std::filesystem::path resolvConf_;
+    std::filesystem::path proc_;
 };
 
 }  // namespace dns

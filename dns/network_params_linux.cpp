@@ -1,9 +1,6 @@
 // Reads the resolver configuration file and the host name for the network parameters.
-#include <unistd.h>
-
-#include <climits>
-
 #include "core/small_file.h"
+#include "dns/config_text.h"
 #include "dns/network_params.h"
 #include "dns/resolv_conf.h"
 
@@ -11,12 +8,12 @@ namespace dns {
 
 std::optional<NetworkParamsInfo> ResolvConfParams::query() {
     // A file that reads as absent counts as an empty one, as the C library treats it.
-    const std::string text = core::readSmallFile(path_);
-    char host[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
-
-    const ResolvConf conf = parseResolvConf(text, host);
-    return NetworkParamsInfo{conf.domain, conf.ipv4Servers};
+    const ResolvConf file = parseResolvConf(core::readSmallFile(resolvConf_));
+    // The kernel's host name, what gethostname() gives, kept where the proc tree is.
+    const std::string hostFile = core::readSmallFile(proc_ / "sys/kernel/hostname");
+    const auto lines = linesOf(hostFile);
+    const ResolvConf conf = cLibraryView(file, lines.empty() ? "" : trimBlanks(lines[0]));
+    return NetworkParamsInfo{*conf.domain, conf.servers};
 }
 
 }  // namespace dns

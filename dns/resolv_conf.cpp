@@ -1,8 +1,9 @@
 // Line rules of the resolver configuration file as the C library applies them.
 #include "dns/resolv_conf.h"
 
-#include "core/dotted_address.h"
+#include "core/ip_address.h"
 #include "core/text.h"
+#include "dns/config_text.h"
 
 namespace dns {
 namespace {
@@ -17,40 +18,30 @@ bool opensWith(std::string_view line, std::string_view keyword) {
 
 }  // namespace
 
-ResolvConf parseResolvConf(std::string_view text, std::string_view hostName) {
+ResolvConf parseResolvConf(std::string_view text) {
     ResolvConf conf;
-    int nameservers = 0;
-    bool domainSet = false;
-
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view line : linesOf(text)) {
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-
-        if (opensWith(line, "domain") || opensWith(line, "search")) {
-            const auto words = core::splitWords(line);
-            if (words.size() < 2) continue;  // an empty line of either kind changes nothing
-            conf.domain = std::string(words[1]);
-            domainSet = true;
-        } else if (opensWith(line, "nameserver") && nameservers < kMaxNameservers) {
-            const auto words = core::splitWords(line);
-            if (words.size() < 2) continue;
-            const std::string address(words[1]);
-            if (const auto v4 = core::parseDotted(address)) {
-                conf.ipv4Servers.push_back(core::dottedText(*v4));
-                ++nameservers;
-            } else if (address.find(':') != std::string::npos) {
-                ++nameservers;  // an IPv6 server takes a place, but the list holds IPv4 only
-            }
+        const bool domainLine = opensWith(line, "domain") || opensWith(line, "search");
+        if (!domainLine && !opensWith(line, "nameserver")) continue;
+        const auto words = core::splitWords(line);
+        if (words.size() < 2) continue;  // an empty line of either kind changes nothing
+        if (domainLine) {
+            // "." is the root: the search list then holds no domain of this machine.
+            conf.domain = words[1] == "." ? "" : words[1];
+        } else if (const auto address = core::parseIpAddress(words[1])) {
+            conf.servers.push_back(core::ipText(*address));
         }
     }
+    return conf;
+}
 
-    if (nameservers == 0) conf.ipv4Servers.push_back("127.0.0.1");
-    if (!domainSet) {
+ResolvConf cLibraryView(ResolvConf conf, std::string_view hostName) {
+    if (conf.servers.size() > kMaxNameservers) conf.servers.resize(kMaxNameservers);
+    if (conf.servers.empty()) conf.servers.push_back("127.0.0.1");
+    if (!conf.domain) {
         const auto dot = hostName.find('.');
-        if (dot != std::string_view::npos) conf.domain = std::string(hostName.substr(dot + 1));
+        conf.domain = dot == std::string_view::npos ? "" : std::string(hostName.substr(dot + 1));
     }
     return conf;
 }

@@ -1,31 +1,28 @@
 // The machine's own sources for the lookup, made once by the program: the resolver
-// configuration file, no registry, the dynamic linker, UDP and TCP sockets, random query IDs.
+// configuration file and Linux's configuration sources, UDP and TCP sockets, random query IDs.
 #pragma once
 
-#include <string>
 #include <utility>
 
+#include "dns/config_sources.h"
 #include "dns/dns_transport.h"
-#include "dns/library_loader.h"
 #include "dns/mx_query.h"
 #include "dns/network_params.h"
 #include "dns/query_ids.h"
-#include "dns/registry.h"
+#include "dns/resolver_paths.h"
 
 namespace dns {
 
 struct SystemMxSources {
-    explicit SystemMxSources(std::string resolvConfPath = "/etc/resolv.conf")
-        : params(std::move(resolvConfPath)) {}
+    explicit SystemMxSources(const ResolverPaths& paths = {}) : params(paths), config(paths) {}
 
     // The lookup's platform; the socket library and host resolver are the ones the trace uses.
     MxPlatform platform(core::SocketLibrary& sockets, core::HostResolver& resolver) {
-        return {{libraries, params, registry}, sockets, transport, resolver, ids};
+        return {{params, config}, sockets, transport, resolver, ids};
     }
 
-    DynamicLibraryLoader libraries;
     ResolvConfParams params;
-    AbsentRegistry registry;
+    LinuxConfigSources config;
     SocketDnsTransport transport;
     RandomQueryIds ids;
 };

@@ -10,11 +10,12 @@ RUN_PACKAGES=(libcap2-bin fonts-liberation2 samba-libs samba-common)
 # What the Debian package's build uses: dpkg-shlibdeps and Debian's build flags; file, which
 # CPack runs to find the binaries.
 PACKAGE_PACKAGES=(dpkg-dev file)
-# Peers and servers the tests drive: namespaces, the route tracers to compare with, a DNS
-# server and dig, packet filtering and delay for the silent and late hops; the fonts the
-# window tests measure captions in; the validators of the installed menu entry and metainfo;
-# a Samba server for the named-computer tools.
-TEST_PACKAGES=(iproute2 iptables traceroute iputils-ping dnsmasq-base
+# Peers and servers the tests drive: namespaces, the route tracers to compare with, DNS
+# servers (dnsmasq, and nsd as an authoritative one over IPv6) and dig, packet filtering and
+# delay for the silent and late hops; the fonts the window tests measure captions in; the
+# validators of the installed menu entry and metainfo; a Samba server for the named-computer
+# tools.
+TEST_PACKAGES=(iproute2 iptables traceroute iputils-ping dnsmasq-base nsd
                bind9-dnsutils libcap2-bin procps fonts-dejavu-core fonts-liberation2
                desktop-file-utils appstream samba)
 

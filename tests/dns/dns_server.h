@@ -1,5 +1,5 @@
-// A real DNS server (dnsmasq) on a free loopback port for the tests, ended by its PID; and
-// dig's view of the same server.
+// A real DNS server (dnsmasq) on a free loopback port for the tests, ended by its PID; dig's
+// view of a server; and the loopback sockets and processes the test servers share.
 #pragma once
 
 #include <arpa/inet.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/socket_address.h"
 
 namespace test {
 
@@ -32,34 +35,81 @@ inline std::string dnsmasqPath() {
 }
 inline std::string digPath() { return findProgram({"/usr/bin/dig", "/bin/dig"}); }
 
-// A port that is free for both UDP and TCP on 127.0.0.1 right now.
-inline int freeLoopbackPort() {
+// A socket of the type bound to the address and port (0: any free one), or -1.
+inline int boundSocket(int type, const std::string& address, int port = 0) {
+    const auto ip = core::parseIpAddress(address);
+    const auto local =
+        ip ? core::socketAddress(*ip, static_cast<std::uint16_t>(port)) : std::nullopt;
+    if (!local) return -1;
+    const int fd = ::socket(local->family(), type | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, local->get(), local->length) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// The port a bound socket has.
+inline int portOf(int fd) {
+    core::SocketAddress a;
+    a.length = sizeof a.storage;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a.storage), &a.length);
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&a.storage)->sin_port);  // both families
+}
+
+// A port that is free for both UDP and TCP on the loopback address right now, or 0.
+inline int freeLoopbackPort(const std::string& loopback = "127.0.0.1") {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::getsockname(udp, reinterpret_cast<sockaddr*>(&a), &len);
-        const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
-        const bool tcpFree = ::bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(tcp);
+        const int udp = boundSocket(SOCK_DGRAM, loopback);
+        if (udp < 0) return 0;
+        const int port = portOf(udp);
+        const int tcp = boundSocket(SOCK_STREAM, loopback, port);
         ::close(udp);
-        if (tcpFree) return ntohs(a.sin_port);
+        if (tcp >= 0) {
+            ::close(tcp);
+            return port;
+        }
     }
     return 0;
 }
 
-inline bool tcpAccepts(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+// Empty when this machine's loopback carries IPv6; otherwise why not, for GTEST_SKIP.
+inline std::string ipv6LoopbackMissing() {
+    const int fd = boundSocket(SOCK_DGRAM, "::1");
+    if (fd < 0) return "IPv6 is off on this machine's loopback (no ::1)";
+    ::close(fd);
+    return {};
+}
+
+inline bool tcpAccepts(int port, const std::string& address = "127.0.0.1") {
+    const auto server =
+        core::socketAddress(*core::parseIpAddress(address), static_cast<std::uint16_t>(port));
+    const int s = ::socket(server->family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool ok = ::connect(s, server->get(), server->length) == 0;
     ::close(s);
     return ok;
+}
+
+// Starts args with standard output and error on /dev/null; its PID.
+inline pid_t spawnQuiet(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Ends a process the test started, by its PID, and reaps it.
+inline void endProcess(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
 }
 
 // dnsmasq answering only from its command line, for names under "test".
@@ -88,38 +138,18 @@ class DnsServer {
                                           "--log-facility=-",
                                           "--local=/test/"};
             args.insert(args.end(), records.begin(), records.end());
-            pid_ = spawn(args);
+            pid_ = spawnQuiet(args);
             if (!awaitReady()) stop();
         }
         return pid_ > 0;
     }
 
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
+    void stop() { endProcess(pid_); }
 
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
 
   private:
-    static pid_t spawn(const std::vector<std::string>& args) {
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        return pid;
-    }
-
     bool awaitReady() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < until) {
@@ -179,12 +209,9 @@ struct DigMx {
     bool operator==(const DigMx&) const = default;
 };
 
-// The MX records dig lists for the domain, in the server's order, host without its final dot.
-inline std::vector<DigMx> digMx(int port, const std::string& domain,
-                                const std::string& options = "") {
-    const std::string out =
-        commandOutput(digPath() + " +noall +answer +tries=1 +time=3 " + options +
-                      " @127.0.0.1 -p " + std::to_string(port) + " MX " + domain);
+// The MX records of dig's answer section (+noall +answer), in the server's order, hosts
+// without their final dot.
+inline std::vector<DigMx> digMxRecords(const std::string& out) {
     std::vector<DigMx> records;
     std::istringstream lines(out);
     std::string line;
@@ -198,6 +225,22 @@ inline std::vector<DigMx> digMx(int port, const std::string& domain,
         records.push_back({preference, host});
     }
     return records;
+}
+
+// dig's records ranked the way the lookup ranks them: by preference, ties in answer order.
+inline std::vector<DigMx> ranked(std::vector<DigMx> records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const DigMx& a, const DigMx& b) { return a.preference < b.preference; });
+    return records;
+}
+
+// The MX records dig lists for the domain, asking the server at that address and port.
+inline std::vector<DigMx> digMx(int port, const std::string& domain,
+                                const std::string& options = "",
+                                const std::string& server = "127.0.0.1") {
+    return digMxRecords(commandOutput(digPath() + " +noall +answer +tries=1 +time=3 " + options +
+                                      " @" + server + " -p " + std::to_string(port) + " MX " +
+                                      domain));
 }
 
 }  // namespace test

@@ -1,4 +1,5 @@
-// The Linux sockets of the exchange, on loopback: sizes, senders, time-outs, TCP framing reads.
+// The Linux sockets of the exchange, on the loopback of either family: sizes, senders,
+// time-outs, TCP framing reads.
 #include "dns/dns_transport.h"
 
 #include <arpa/inet.h>
@@ -11,50 +12,52 @@
 #include <vector>
 
 #include "core/poll_waiter.h"
+#include "core/socket_address.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A socket bound to a free port of 127.0.0.1.
+// A socket bound to a free port of the loopback address.
 struct Bound {
-    explicit Bound(int type) : fd(::socket(AF_INET, type, 0)) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
+    Bound(int type, const char* loopback)
+        : address(*core::parseIpAddress(loopback)),
+          fd(::socket(address.family == core::IpFamily::V4 ? AF_INET : AF_INET6, type, 0)) {
+        core::SocketAddress a = *core::socketAddress(address);
+        ::bind(fd, a.get(), a.length);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a.storage), &a.length);
+        port = ntohs(reinterpret_cast<sockaddr_in*>(&a.storage)->sin_port);  // same place in both
     }
     ~Bound() { ::close(fd); }
-    dns::Endpoint endpoint() const { return {htonl(INADDR_LOOPBACK), port}; }
+    dns::Endpoint endpoint() const { return {address, port}; }
+    core::IpAddress address;
     int fd;
-    std::uint16_t port;
+    std::uint16_t port = 0;
 };
 
 // The address the datagram came from, as the peer saw it.
-sockaddr_in receiveOne(int fd) {
+core::SocketAddress receiveOne(int fd) {
     std::uint8_t buf[64];
-    sockaddr_in from{};
-    socklen_t len = sizeof from;
-    ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    core::SocketAddress from;
+    from.length = sizeof from.storage;
+    ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from.storage), &from.length);
     return from;
 }
 
-TEST(SocketDnsTransport, DatagramReportsSenderAndFullLength) {
+class SocketDnsTransport : public testing::TestWithParam<const char*> {};
+
+TEST_P(SocketDnsTransport, DatagramReportsSenderAndFullLength) {
     dns::SocketDnsTransport transport;
     core::PollWaiter waiter;
-    Bound server(SOCK_DGRAM);
-    auto socket = transport.openDatagram();
+    Bound server(SOCK_DGRAM, GetParam());
+    auto socket = transport.openDatagram(server.address.family);
     ASSERT_TRUE(socket);
     const std::vector<std::uint8_t> query{1, 2, 3};
     ASSERT_EQ(socket->sendTo(query, server.endpoint()), 3);
-    const sockaddr_in client = receiveOne(server.fd);
+    const core::SocketAddress client = receiveOne(server.fd);
 
     const std::vector<std::uint8_t> big(3000, 0xAB);
-    ::sendto(server.fd, big.data(), big.size(), 0, reinterpret_cast<const sockaddr*>(&client),
-             sizeof client);
+    ::sendto(server.fd, big.data(), big.size(), 0, client.get(), client.length);
     std::vector<std::uint8_t> buffer(2048, 0);
     const dns::Datagram d = socket->receiveFrom(buffer, waiter, core::Clock::now() + 2s);
     EXPECT_EQ(d.status, dns::Datagram::Status::Received);
@@ -63,10 +66,10 @@ TEST(SocketDnsTransport, DatagramReportsSenderAndFullLength) {
     EXPECT_EQ(buffer.back(), 0xAB);
 }
 
-TEST(SocketDnsTransport, DatagramWaitEndsAtTheDeadline) {
+TEST_P(SocketDnsTransport, DatagramWaitEndsAtTheDeadline) {
     dns::SocketDnsTransport transport;
     core::PollWaiter waiter;
-    auto socket = transport.openDatagram();
+    auto socket = transport.openDatagram(core::parseIpAddress(GetParam())->family);
     std::vector<std::uint8_t> buffer(16);
     const auto start = core::Clock::now();
     EXPECT_EQ(socket->receiveFrom(buffer, waiter, start + 100ms).status,
@@ -74,10 +77,10 @@ TEST(SocketDnsTransport, DatagramWaitEndsAtTheDeadline) {
     EXPECT_GE(core::Clock::now() - start, 100ms);
 }
 
-TEST(SocketDnsTransport, StreamSendsAndReadsExactly) {
+TEST_P(SocketDnsTransport, StreamSendsAndReadsExactly) {
     dns::SocketDnsTransport transport;
     core::PollWaiter waiter;
-    Bound listener(SOCK_STREAM);
+    Bound listener(SOCK_STREAM, GetParam());
     ::listen(listener.fd, 1);
     std::thread peer([&] {
         const int c = ::accept(listener.fd, nullptr, nullptr);
@@ -105,17 +108,35 @@ TEST(SocketDnsTransport, StreamSendsAndReadsExactly) {
     peer.join();
 }
 
-TEST(SocketDnsTransport, RefusedConnectionFails) {
+TEST_P(SocketDnsTransport, RefusedConnectionFails) {
     dns::SocketDnsTransport transport;
     core::PollWaiter waiter;
     dns::Endpoint closed;
     {
-        Bound gone(SOCK_STREAM);
+        Bound gone(SOCK_STREAM, GetParam());
         closed = gone.endpoint();
     }
     dns::StreamStatus status = dns::StreamStatus::Done;
     EXPECT_FALSE(transport.connectStream(closed, waiter, core::Clock::now() + 2s, status));
     EXPECT_EQ(status, dns::StreamStatus::Failed);
 }
+
+// A zone that names no interface of this machine reaches no server: nothing is sent.
+TEST(SocketDnsTransportZone, UnknownInterfaceFailsTheSendAndTheConnect) {
+    dns::SocketDnsTransport transport;
+    core::PollWaiter waiter;
+    const dns::Endpoint nowhere{*core::parseIpAddress("fe80::1%ostrelle-none"), 53};
+    auto socket = transport.openDatagram(core::IpFamily::V6);
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(socket->sendTo(std::vector<std::uint8_t>{1}, nowhere), -1);
+    dns::StreamStatus status = dns::StreamStatus::Done;
+    EXPECT_FALSE(transport.connectStream(nowhere, waiter, core::Clock::now() + 2s, status));
+    EXPECT_EQ(status, dns::StreamStatus::Failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, SocketDnsTransport, testing::Values("127.0.0.1", "::1"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "IPv4" : "IPv6");
+                         });
 
 }  // namespace

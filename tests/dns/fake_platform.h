@@ -4,27 +4,26 @@
 #include <string>
 #include <vector>
 
-#include "core/dotted_address.h"
+#include "core/ip_address.h"
 #include "dns/mx_query.h"
 #include "tests/dns/dns_packet.h"
+#include "tests/support/fake_config_sources.h"
 #include "tests/support/fake_dns_transport.h"
 #include "tests/support/fake_host_resolver.h"
-#include "tests/support/fake_library_loader.h"
 #include "tests/support/fake_network_params.h"
 #include "tests/support/fake_query_ids.h"
-#include "tests/support/fake_registry.h"
 #include "tests/support/fake_socket_library.h"
 #include "tests/support/fake_waiter.h"
 
 namespace test {
 
-inline std::uint32_t ip(const std::string& dotted) { return *core::parseDotted(dotted); }
+// The address of a dotted IPv4 or an IPv6 text.
+inline core::IpAddress ip(const std::string& text) { return *core::parseIpAddress(text); }
 
 // Everything one QueryMx needs.
 struct FakePlatform {
-    FakeLibraryLoader libraries;
     FakeNetworkParams params;
-    FakeRegistry registry;
+    FakeConfigSources config;
     FakeSocketLibrary sockets;
     FakeDnsTransport transport;
     FakeHostResolver resolver;
@@ -32,10 +31,7 @@ struct FakePlatform {
     FakeWaiter waiter;
     dns::MxQueryOptions options;
 
-    FakePlatform() { libraries.installed["iphlpapi.dll"] = {"GetNetworkParams"}; }
-    dns::MxPlatform platform() {
-        return {{libraries, params, registry}, sockets, transport, resolver, ids};
-    }
+    dns::MxPlatform platform() { return {{params, config}, sockets, transport, resolver, ids}; }
     void servers(std::vector<std::string> list, std::string domain) {
         params.answer = dns::NetworkParamsInfo{std::move(domain), std::move(list)};
     }

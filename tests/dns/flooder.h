@@ -1,6 +1,6 @@
-// A DNS server on a loopback port that answers a query with a flood of what is not the answer,
-// for a set time: over UDP, datagrams of another ID from several threads at once; over TCP,
-// after a truncated answer over UDP, an endless stream of empty messages.
+// A DNS server on a loopback port (IPv4 or IPv6) that answers a query with a flood of what is
+// not the answer, for a set time: over UDP, datagrams of another ID from several threads at once;
+// over TCP, after a truncated answer over UDP, an endless stream of empty messages.
 #pragma once
 
 #include <arpa/inet.h>
@@ -25,12 +25,12 @@ class Flooder {
     enum class Over { Udp, Tcp };
     static constexpr int kSenders = 6;
 
-    Flooder(Over over, std::chrono::milliseconds length)
+    Flooder(Over over, std::chrono::milliseconds length, const std::string& loopback = "127.0.0.1")
         : over_(over), until_(std::chrono::steady_clock::now() + length) {
-        port_ = freeLoopbackPort();
-        udp_ = bound(SOCK_DGRAM);
+        port_ = freeLoopbackPort(loopback);
+        udp_ = boundSocket(SOCK_DGRAM, loopback, port_);
         if (over_ == Over::Tcp) {
-            tcp_ = bound(SOCK_STREAM);
+            tcp_ = boundSocket(SOCK_STREAM, loopback, port_);
             ::listen(tcp_, 1);
         }
         server_ = std::thread([this] { serve(); });
@@ -51,16 +51,6 @@ class Flooder {
   private:
     bool flooding() const { return !stop_ && std::chrono::steady_clock::now() < until_; }
 
-    int bound(int type) const {
-        const int fd = ::socket(AF_INET, type, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port_));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        return fd;
-    }
-
     // Readable within 100 ms; short waits, so that a stop is seen soon.
     static bool readable(int fd) {
         pollfd p{fd, POLLIN, 0};
@@ -69,7 +59,7 @@ class Flooder {
 
     void serve() {
         std::uint8_t query[512];
-        sockaddr_in client{};
+        sockaddr_storage client{};
         socklen_t length = sizeof client;
         ssize_t n = -1;
         while (flooding() && n < 12) {

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
-#include <algorithm>
 
 #include "dns/frm_mx_query.h"
 #include "tests/dns/dns_server.h"
@@ -50,9 +49,7 @@ class FrmMXQueryIntegration : public testing::Test {
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->text().startsWith("\tMail Server ")) listed << list->item(i)->text();
 
-        auto dig = test::digMx(server_.port(), domain);
-        std::stable_sort(dig.begin(), dig.end(),
-                         [](const auto& a, const auto& b) { return a.preference < b.preference; });
+        const auto dig = test::ranked(test::digMx(server_.port(), domain));
         QStringList expected;
         for (std::size_t k = 0; k < dig.size(); ++k)
             expected << QString("\tMail Server %1\t- %2\t Pref - %3")

@@ -1,26 +1,26 @@
-// LoadDnsConfig over fake sources, and TrimAtNul, ReadRegistryString and IsApiAvailable.
+// LoadDnsConfig over fake sources, and TrimAtNul and ReadConfigString.
 #include "dns/load_dns_config.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "tests/dns/fake_platform.h"
 
 namespace {
 
+using dns::ConfigSource;
 using dns::modMXQuery;
 using test::FakePlatform;
-
-constexpr const char* kTcpip = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
-constexpr const char* kVxd = "System\\CurrentControlSet\\Services\\VxD\\MSTCP";
 
 struct ConfigCase {
     const char* name;
     std::optional<dns::NetworkParamsInfo> params;
-    std::vector<std::tuple<const char*, const char*, const char*>> registry;
+    std::map<ConfigSource, std::string> sources;
     std::vector<std::string> servers;
     std::string localDomain;
     std::string rootDomain;
-    bool registryRead;
+    bool sourcesRead;
 };
 
 void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
@@ -31,18 +31,20 @@ TEST_P(LoadDnsConfigTest, FillsTheConfiguration) {
     const ConfigCase& c = GetParam();
     FakePlatform f;
     f.params.answer = c.params;
-    for (const auto& [key, value, text] : c.registry) f.registry.setString(key, value, text);
+    f.config.present = c.sources;
     modMXQuery state;
-    dns::ResolverSources sources{f.libraries, f.params, f.registry};
+    dns::ResolverSources sources{f.params, f.config};
     dns::LoadDnsConfig(state, sources);
 
     EXPECT_EQ(state.DnsServers, c.servers);
     EXPECT_EQ(state.DnsServerCount, static_cast<int>(c.servers.size()));
     EXPECT_EQ(state.LocalDomain, c.localDomain);
     EXPECT_EQ(state.RootDomain, c.rootDomain);
-    const std::vector<std::string> allSix{"NameServer", "Domain",         "NameServer",
-                                          "Domain",     "DhcpNameServer", "DHCPDomain"};
-    EXPECT_EQ(f.registry.reads, c.registryRead ? allSix : std::vector<std::string>{});
+    const std::vector<ConfigSource> allSix{
+        ConfigSource::OlderStackServers, ConfigSource::OlderStackDomain,
+        ConfigSource::ConfiguredServers, ConfigSource::ConfiguredDomain,
+        ConfigSource::DhcpServers,       ConfigSource::DhcpDomain};
+    EXPECT_EQ(f.config.reads, c.sourcesRead ? allSix : std::vector<ConfigSource>{});
 }
 
 dns::NetworkParamsInfo params(std::string domain, std::vector<std::string> servers) {
@@ -53,21 +55,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoadDnsConfigTest,
     testing::Values(ConfigCase{"NetworkParamsComplete",
                                params("corp.example.com", {"192.168.0.1", "192.168.0.2"}),
-                               {{kTcpip, "NameServer", "10.9.9.9"}},
+                               {{ConfigSource::ConfiguredServers, "10.9.9.9"}},
                                {"192.168.0.1", "192.168.0.2"},
                                "corp.example.com",
                                "example.com",
                                false},
                     ConfigCase{"EmptyDomainReadsAllSixAndDhcpServersReplace",
                                params("", {"192.168.0.1"}),
-                               {{kTcpip, "DhcpNameServer", "10.0.0.1 10.0.0.2"}},
+                               {{ConfigSource::DhcpServers, "10.0.0.1 10.0.0.2"}},
                                {"10.0.0.1", "10.0.0.2"},
                                "",
                                "",
                                true},
                     ConfigCase{"OnlyEmptyAddressGivesNoServer",
                                params("corp.example.com", {""}),
-                               {{kTcpip, "NameServer", "10.9.9.9"}},
+                               {{ConfigSource::ConfiguredServers, "10.9.9.9"}},
                                {},
                                "corp.example.com",
                                "example.com",
@@ -91,25 +93,25 @@ INSTANTIATE_TEST_SUITE_P(
                         false},
                     ConfigCase{"LastNonEmptyRowOfEachKindWins",
                                std::nullopt,
-                               {{kVxd, "NameServer", "10.0.0.1"},
-                                {kVxd, "Domain", "old.example.org"},
-                                {kTcpip, "NameServer", "10.0.0.3"},
-                                {kTcpip, "Domain", ""},
-                                {kTcpip, "DHCPDomain", "dhcp.example.net"}},
+                               {{ConfigSource::OlderStackServers, "10.0.0.1"},
+                                {ConfigSource::OlderStackDomain, "old.example.org"},
+                                {ConfigSource::ConfiguredServers, "10.0.0.3"},
+                                {ConfigSource::ConfiguredDomain, ""},
+                                {ConfigSource::DhcpDomain, "dhcp.example.net"}},
                                {"10.0.0.3"},
                                "dhcp.example.net",
                                "example.net",
                                true},
                     ConfigCase{"CommaSpaceGivesEmptyMiddleElement",
                                std::nullopt,
-                               {{kTcpip, "NameServer", "10.0.0.1, 10.0.0.2"}},
+                               {{ConfigSource::ConfiguredServers, "10.0.0.1, 10.0.0.2"}},
                                {"10.0.0.1", "", "10.0.0.2"},
                                "",
                                "",
                                true},
                     ConfigCase{"OnlyOneTrailingCommaRemoved",
                                std::nullopt,
-                               {{kTcpip, "NameServer", "10.0.0.1 "}},
+                               {{ConfigSource::ConfiguredServers, "10.0.0.1 "}},
                                {"10.0.0.1", ""},
                                "",
                                "",
@@ -130,22 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LoadDnsConfig, NetworkParamsSkippedWhenTheFunctionIsMissing) {
-    FakePlatform f;
-    f.libraries.installed["iphlpapi.dll"] = {};
-    f.servers({"192.168.0.1"}, "corp.example.com");
-    modMXQuery state;
-    dns::ResolverSources sources{f.libraries, f.params, f.registry};
-    dns::LoadDnsConfig(state, sources);
-    EXPECT_EQ(f.params.queries, 0);
-    EXPECT_EQ(state.DnsServerCount, 0);
-}
-
 TEST(LoadDnsConfig, ReloadRecomputesEverything) {
     FakePlatform f;
     f.servers({"192.168.0.1"}, "corp.example.com");
     modMXQuery state;
-    dns::ResolverSources sources{f.libraries, f.params, f.registry};
+    dns::ResolverSources sources{f.params, f.config};
     dns::LoadDnsConfig(state, sources);
     f.params.answer.reset();
     dns::LoadDnsConfig(state, sources);
@@ -165,63 +156,16 @@ TEST(TrimAtNul, Cases) {
     for (const auto& [in, out] : cases) EXPECT_EQ(dns::TrimAtNul(in), out) << in;
 }
 
-TEST(ReadRegistryString, ValuesAndDefaults) {
-    test::FakeRegistry registry;
-    registry.missingKeys.insert("Missing\\Key");
-    registry.setString(kTcpip, "Empty", "");
-    registry.setString(kTcpip, "Abc", "abc");
-    const auto read = [&](const char* key, const char* value) {
-        return dns::ReadRegistryString(registry, dns::RegistryRoot::LocalMachine, key, value,
-                                       "dflt");
-    };
-    EXPECT_EQ(read("Missing\\Key", "Abc"), "dflt");
-    EXPECT_EQ(registry.opened, 0);
-    EXPECT_EQ(read(kTcpip, "Missing"), "dflt");
-    EXPECT_EQ(read(kTcpip, "Empty"), "");
-    EXPECT_EQ(read(kTcpip, "Abc"), "abc");
-    EXPECT_EQ(registry.opened, 3);
-    EXPECT_EQ(registry.closed, 3);
-}
-
-TEST(ReadRegistryString, DropsExactlyOneByteWhateverTheData) {
-    test::FakeRegistry registry;
-    registry.values[{kTcpip, "Binary"}] = "xyz";  // no terminating NUL
-    EXPECT_EQ(
-        dns::ReadRegistryString(registry, dns::RegistryRoot::LocalMachine, kTcpip, "Binary", ""),
-        "xy");
-}
-
-TEST(ReadRegistryString, FailingReadIsAbsorbedAndTheKeyClosed) {
-    test::FakeRegistry registry;
-    registry.setString(kTcpip, "Abc", "abc");
-    registry.throwOnData = true;
-    EXPECT_EQ(
-        dns::ReadRegistryString(registry, dns::RegistryRoot::LocalMachine, kTcpip, "Abc", "dflt"),
-        "dflt");
-    EXPECT_EQ(registry.closed, 1);
-}
-
-TEST(IsApiAvailable, LoadedLibraryIsAskedWithoutLoading) {
-    test::FakeLibraryLoader libs;
-    libs.installed["lib.so"] = {"fn"};
-    libs.loaded = {"lib.so"};
-    EXPECT_TRUE(dns::IsApiAvailable(libs, "lib.so", "fn"));
-    EXPECT_EQ(libs.calls, (std::vector<std::string>{"loaded lib.so", "exports lib.so fn"}));
-}
-
-TEST(IsApiAvailable, OwnLoadIsReleased) {
-    test::FakeLibraryLoader libs;
-    libs.installed["lib.so"] = {"fn"};
-    EXPECT_TRUE(dns::IsApiAvailable(libs, "lib.so", "fn"));
-    EXPECT_FALSE(dns::IsApiAvailable(libs, "lib.so", "other"));
-    EXPECT_EQ(libs.calls.back(), "free lib.so");
-    EXPECT_EQ(std::count(libs.calls.begin(), libs.calls.end(), "free lib.so"), 2);
-}
-
-TEST(IsApiAvailable, MissingLibraryIsFalseAndNothingReleased) {
-    test::FakeLibraryLoader libs;
-    EXPECT_FALSE(dns::IsApiAvailable(libs, "none.so", "fn"));
-    EXPECT_EQ(libs.calls, (std::vector<std::string>{"loaded none.so", "load none.so"}));
+// Present sources give their text, an empty one included; absent and failing ones the default.
+TEST(ReadConfigString, TextOrDefault) {
+    test::FakeConfigSources sources;
+    sources.present = {{ConfigSource::ConfiguredDomain, ""}, {ConfigSource::DhcpDomain, "abc"}};
+    sources.failing = {ConfigSource::DhcpServers};
+    const auto read = [&](ConfigSource s) { return dns::ReadConfigString(sources, s, "dflt"); };
+    EXPECT_EQ(read(ConfigSource::ConfiguredDomain), "");
+    EXPECT_EQ(read(ConfigSource::DhcpDomain), "abc");
+    EXPECT_EQ(read(ConfigSource::OlderStackDomain), "dflt");
+    EXPECT_EQ(read(ConfigSource::DhcpServers), "dflt");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The lookup over the real sockets against a server that floods it with what is not the answer:
-// it still ends at its bound, with the usual receive problem.
+// The lookup over the real sockets against a server of either family that floods it with what
+// is not the answer: it still ends at its bound, with the usual receive problem.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -22,15 +22,18 @@ double threadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-class MxFloodIntegration : public testing::TestWithParam<Flooder::Over> {};
+class MxFloodIntegration : public testing::TestWithParam<std::tuple<Flooder::Over, const char*>> {};
 
 TEST_P(MxFloodIntegration, EndsAtTheBoundWithTheReceiveProblem) {
+    const auto [over, loopback] = GetParam();
+    if (std::string(loopback) == "::1" && !test::ipv6LoopbackMissing().empty())
+        GTEST_SKIP() << test::ipv6LoopbackMissing();
     test::qtApp();
     const dns::MxQueryOptions options;  // the program's own bound
     // The flood outlasts the bound, so a lookup that waits for it to stop fails the test.
-    Flooder flooder(GetParam(), options.wait + 3s);
+    Flooder flooder(over, options.wait + 3s, loopback);
     ASSERT_NE(flooder.port(), 0);
-    test::ResolvConfFile conf("nameserver 127.0.0.1\n");
+    test::ResolvConfFile conf("nameserver " + std::string(loopback) + "\n");
     ASSERT_FALSE(conf.path().empty());
     dns::MxQueryOptions flooded = options;
     flooded.port = static_cast<std::uint16_t>(flooder.port());
@@ -59,9 +62,12 @@ TEST_P(MxFloodIntegration, EndsAtTheBoundWithTheReceiveProblem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Over, MxFloodIntegration,
-                         testing::Values(Flooder::Over::Udp, Flooder::Over::Tcp),
+                         testing::Combine(testing::Values(Flooder::Over::Udp, Flooder::Over::Tcp),
+                                          testing::Values("127.0.0.1", "::1")),
                          [](const auto& info) {
-                             return std::string(info.param == Flooder::Over::Udp ? "Udp" : "Tcp");
+                             const bool udp = std::get<0>(info.param) == Flooder::Over::Udp;
+                             const bool v6 = std::string(std::get<1>(info.param)) == "::1";
+                             return std::string(udp ? "Udp" : "Tcp") + (v6 ? "Ipv6" : "Ipv4");
                          });
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The whole lookup against a real DNS server on loopback, compared with what dig reports.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "core/poll_waiter.h"
 #include "dns/mx_errors.h"
 #include "tests/dns/dns_server.h"
@@ -11,6 +9,7 @@
 namespace {
 
 using test::DigMx;
+using test::ranked;
 
 std::vector<std::string> zoneRecords() {
     std::vector<std::string> r{
@@ -62,20 +61,7 @@ class MxLookupIntegration : public testing::Test {
 
     // What the window would list: our records, in their ranked order.
     std::vector<DigMx> lookUp(const std::string& domain) {
-        context_->QueryMx(domain, waiter_);
-        std::vector<DigMx> found;
-        for (int i = 0; i < context_->state().MxRecordCount; ++i)
-            found.push_back(
-                {context_->state().MxRecords[i].Preference, context_->state().MxRecords[i].Server});
-        return found;
-    }
-
-    // dig's records ranked the way the lookup ranks them: by preference, ties in answer order.
-    static std::vector<DigMx> ranked(std::vector<DigMx> records) {
-        std::stable_sort(records.begin(), records.end(), [](const DigMx& a, const DigMx& b) {
-            return a.preference < b.preference;
-        });
-        return records;
+        return lookup_->lookUp(domain, waiter_);
     }
 
     static test::DnsServer* server_;

@@ -38,12 +38,15 @@ const dns::Endpoint kServer{ip("192.168.0.1"), 53};
 struct QueryMxTest : testing::Test {
     FakePlatform f;
     modMXQuery state;
+    dns::Endpoint server = kServer;  // the first configured server
 
     void SetUp() override { f.servers({"192.168.0.1", "192.168.0.2"}, "corp.example.com"); }
     // The server answers every query from the zone, as many times as asked.
     void serve(const Zone& zone, int times = 8) {
-        for (int i = 0; i < times; ++i)
-            f.transport.arrivals.emplace_back(kServer, answerFrom(zone));
+        for (int i = 0; i < times; ++i) f.transport.arrivals.emplace_back(server, answerFrom(zone));
+    }
+    Arrival answering(std::function<Bytes(const Bytes&)> reply) const {
+        return {server, std::move(reply)};
     }
     std::vector<std::string> asked() const {
         std::vector<std::string> names;
@@ -73,6 +76,48 @@ TEST_F(QueryMxTest, SendsTheQueryToTheFirstServerOnly) {
     EXPECT_EQ(f.transport.sent[0].to, kServer);
     EXPECT_EQ(state.QueryDomain, "example.com");
     EXPECT_EQ(state.DnsServerCount, 2);
+    expectReleased();
+}
+
+// IPv6 servers are asked over a socket of their family, at their address and zone; the answer
+// is taken whichever way the zone is named (the kernel names it by interface, the file may by
+// number).
+TEST_F(QueryMxTest, Ipv6ServerIsAskedOnItsOwnSocketWithItsZone) {
+    for (const char* named : {"2001:db8::53", "fe80::53%eth0"}) {
+        SCOPED_TRACE(named);
+        f.servers({named, "192.168.0.1"}, "corp.example.com");
+        modMXQuery fresh;
+        dns::Endpoint answeredFrom{ip(named), 53};
+        answeredFrom.address.scope = answeredFrom.address.scope.empty() ? "" : "2";
+        f.transport.arrivals.emplace_back(answeredFrom,
+                                          answerFrom({{"example.com", {{10, "mx.example.com"}}}}));
+        f.transport.sent.clear();
+        f.transport.socketFamilies.clear();
+        EXPECT_EQ(f.query(fresh, "example.com"), "mx.example.com");
+        EXPECT_EQ(fresh.DnsServers.at(0), named);
+        ASSERT_EQ(f.transport.sent.size(), 1u);
+        EXPECT_EQ(f.transport.sent[0].to, (dns::Endpoint{ip(named), 53}));
+        EXPECT_EQ(f.transport.socketFamilies, std::vector{core::IpFamily::V6});
+        expectReleased();
+    }
+}
+
+// fe80::/10 is on every link: a server of it without a zone is listed, but asking it fails
+// with a message that says why, before anything is sent.
+TEST_F(QueryMxTest, LinkLocalServerWithoutZoneCannotBeAsked) {
+    f.servers({"fe80::1", "192.168.0.1"}, "corp.example.com");
+    try {
+        f.query(state, "example.com");
+        FAIL();
+    } catch (const dns::MxQueryError& e) {
+        EXPECT_EQ(e.description(),
+                  "The DNS server fe80::1 is a link-local address without the interface to reach "
+                  "it on (as in fe80::1%eth0), so it cannot be asked");
+        EXPECT_EQ(e.number(), 20000);
+    }
+    EXPECT_EQ(state.DnsServers, (std::vector<std::string>{"fe80::1", "192.168.0.1"}));
+    EXPECT_TRUE(f.transport.sent.empty());
+    expectEmptyResult();
     expectReleased();
 }
 
@@ -292,18 +337,34 @@ TEST_F(QueryMxTest, ServerGivenByNameIsResolved) {
     EXPECT_EQ(f.transport.sent.at(0).to, kServer);
 }
 
+// The checks that hold for a server of either family: the first configured server is IPv4 or
+// IPv6, the second one another address of its family.
+core::IpAddress sameBytesOtherFamily(core::IpAddress address) {
+    address.family = address.family == core::IpFamily::V4 ? core::IpFamily::V6 : core::IpFamily::V4;
+    return address;
+}
+
+class EitherFamily : public QueryMxTest,
+                     public testing::WithParamInterface<std::pair<const char*, const char*>> {
+  protected:
+    void SetUp() override {
+        server = {ip(GetParam().first), 53};
+        f.servers({GetParam().first, GetParam().second}, "corp.example.com");
+    }
+};
+
 // What is not the answer to our query is dropped, and the wait goes on for the answer.
-TEST_F(QueryMxTest, ForeignDatagramsAreDroppedAndTheWaitGoesOn) {
+TEST_P(EitherFamily, ForeignDatagramsAreDroppedAndTheWaitGoesOn) {
     const Zone forged{{"example.com", {{1, "evil.example.net"}}}};
     const auto changed = [&](std::function<void(Bytes&)> change) {
-        return Arrival{kServer, [&forged, change](const Bytes& q) {
+        return Arrival{server, [&forged, change](const Bytes& q) {
                            Bytes b = answerFrom(forged)(q);
                            change(b);
                            return b;
                        }};
     };
     const auto asking = [&](const char* name, std::uint16_t type, std::uint16_t klass) {
-        return Arrival{kServer, [=](const Bytes& q) {
+        return Arrival{server, [=](const Bytes& q) {
                            return packet()
                                .id(test::idOf(q))
                                .question(name, type, klass)
@@ -311,11 +372,12 @@ TEST_F(QueryMxTest, ForeignDatagramsAreDroppedAndTheWaitGoesOn) {
                                .bytes();
                        }};
     };
-    Arrival oversized = fromServer(answerFrom(forged));
+    Arrival oversized = answering(answerFrom(forged));
     oversized.claimedSize = 2049;
     f.transport.arrivals = std::deque<Arrival>{
-        {dns::Endpoint{kServer.address, 5353}, answerFrom(forged)},
-        {dns::Endpoint{ip("192.168.0.2"), 53}, answerFrom(forged)},
+        {dns::Endpoint{server.address, 5353}, answerFrom(forged)},
+        {dns::Endpoint{ip(GetParam().second), 53}, answerFrom(forged)},
+        {dns::Endpoint{sameBytesOtherFamily(server.address), 53}, answerFrom(forged)},
         changed([](Bytes& b) { b[1] ^= 0x01; }),  // another ID: a guess at ours
         changed([](Bytes& b) { b[2] &= 0x7F; }),  // a query rather than a response
         changed([](Bytes& b) { b[5] = 0; }),      // no question
@@ -323,11 +385,11 @@ TEST_F(QueryMxTest, ForeignDatagramsAreDroppedAndTheWaitGoesOn) {
         asking("mail.example.com", 15, 1),
         asking("example.com", 1, 1),   // type A
         asking("example.com", 15, 3),  // class CH
-        fromServer([](const Bytes&) { return Bytes{0x42}; }),
-        fromServer([](const Bytes&) { return Bytes{}; }),
+        answering([](const Bytes&) { return Bytes{0x42}; }),
+        answering([](const Bytes&) { return Bytes{}; }),
         oversized,
         // The name in another letter case is still our question.
-        fromServer([](const Bytes& q) {
+        answering([](const Bytes& q) {
             return packet()
                 .id(test::idOf(q))
                 .question("EXAMPLE.Com")
@@ -357,7 +419,7 @@ TEST_F(QueryMxTest, ResponseCodesOtherThanNoSuchNameRaiseNamingTheCode) {
     for (const auto& c : cases) {
         f.transport.sent.clear();
         for (int i = 0; i < 2; ++i)
-            f.transport.arrivals.push_back(fromServer([&c](const Bytes& q) {
+            f.transport.arrivals.push_back(answering([&c](const Bytes& q) {
                 return packet().id(test::idOf(q)).question(test::questionOf(q)).rcode(c.rcode);
             }));
         try {
@@ -377,13 +439,13 @@ TEST_F(QueryMxTest, ResponseCodesOtherThanNoSuchNameRaiseNamingTheCode) {
 
 // A server that keeps the socket busy with what is not the answer cannot hold the lookup past
 // its bound: datagrams of another ID without end, or endless empty messages over TCP.
-TEST_F(QueryMxTest, FloodsEndTheLookupAtItsBound) {
+TEST_P(EitherFamily, FloodsEndTheLookupAtItsBound) {
     using namespace std::chrono_literals;
     f.options.wait = 100ms;
     const std::map<std::string, std::function<void()>> floods = {
         {"udp",
          [&] {
-             f.transport.endless = fromServer([](const Bytes& q) {
+             f.transport.endless = answering([](const Bytes& q) {
                  Bytes b = answerFrom({})(q);
                  b[0] ^= 0xFF;
                  return b;
@@ -391,7 +453,7 @@ TEST_F(QueryMxTest, FloodsEndTheLookupAtItsBound) {
          }},
         {"tcp",
          [&] {
-             f.transport.arrivals.push_back(fromServer([](const Bytes& q) {
+             f.transport.arrivals.push_back(answering([](const Bytes& q) {
                  return packet().id(test::idOf(q)).question("example.com").truncated().bytes();
              }));
              test::StreamScript script;
@@ -415,11 +477,11 @@ TEST_F(QueryMxTest, FloodsEndTheLookupAtItsBound) {
     }
 }
 
-TEST_F(QueryMxTest, TruncatedAnswerIsAskedAgainOverTcp) {
+TEST_P(EitherFamily, TruncatedAnswerIsAskedAgainOverTcp) {
     Zone zone;
     for (int i = 1; i <= 40; ++i)
         zone["big.example.com"].push_back({41 - i, "mx" + std::to_string(i) + ".example.com"});
-    f.transport.arrivals.push_back(fromServer([](const Bytes& q) {
+    f.transport.arrivals.push_back(answering([](const Bytes& q) {
         // What servers send when the answer does not fit: TC and only part of it.
         return packet()
             .id(test::idOf(q))
@@ -446,13 +508,20 @@ TEST_F(QueryMxTest, TruncatedAnswerIsAskedAgainOverTcp) {
     EXPECT_EQ(state.MxRecords.front(), (MxRecord{"mx40.example.com", 1}));
     EXPECT_EQ(state.MxRecords.back(), (MxRecord{"mx1.example.com", 40}));
 
-    ASSERT_EQ(f.transport.streamConnects, std::vector<dns::Endpoint>{kServer});
+    ASSERT_EQ(f.transport.streamConnects, std::vector<dns::Endpoint>{server});
     const Bytes& udp = f.transport.sent.at(0).bytes;
     Bytes framed{0, static_cast<std::uint8_t>(udp.size())};
     framed.insert(framed.end(), udp.begin(), udp.end());
     EXPECT_EQ(f.transport.streamSent, std::vector<Bytes>{framed});
     expectReleased();
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, EitherFamily,
+                         testing::Values(std::pair{"192.168.0.1", "192.168.0.2"},
+                                         std::pair{"2001:db8::53", "2001:db8::54"}),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "IPv4" : "IPv6");
+                         });
 
 TEST_F(QueryMxTest, AnswerWithRecordsButNoMxIsNotRetried) {
     f.transport.arrivals.push_back(fromServer([](const Bytes& q) {
@@ -533,15 +602,17 @@ TEST(EncodeQueryName, LabelForms) {
     EXPECT_THROW(dns::EncodeQueryName(longest + "a"), dns::MxQueryError);
 }
 
-TEST(ResolveServerAddress, DottedNameAndFailure) {
+TEST(ResolveServerAddress, AddressesOfEitherFamilyNamesAndFailure) {
     test::FakeHostResolver resolver;
     resolver.hosts["ns.example"] = "10.1.2.3";
     resolver.hosts["255.255.255.255"] = "255.255.255.255";
     EXPECT_EQ(dns::ResolveServerAddress(resolver, "192.168.0.1"), ip("192.168.0.1"));
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "2001:db8::53"), ip("2001:db8::53"));
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "fe80::1%eth0")->scope, "eth0");
     EXPECT_TRUE(resolver.asked.empty());
     EXPECT_EQ(dns::ResolveServerAddress(resolver, "ns.example"), ip("10.1.2.3"));
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "nowhere"), core::kNoAddress);
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "255.255.255.255"), core::kNoAddress);
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "nowhere"), std::nullopt);
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "255.255.255.255"), std::nullopt);
 }
 
 }  // namespace

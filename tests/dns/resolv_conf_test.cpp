@@ -1,4 +1,4 @@
-// The resolver configuration file's rules, and the Linux sources read through them.
+// The resolver configuration file's rules, and the network parameters read through them.
 #include "dns/resolv_conf.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dns/library_loader.h"
-#include "dns/load_dns_config.h"
 #include "dns/network_params.h"
+#include "tests/dns/resolver_fixture.h"
 
 namespace {
 
@@ -27,10 +26,10 @@ void PrintTo(const ResolvCase& c, std::ostream* os) { *os << c.name; }
 
 class ResolvConfTest : public testing::TestWithParam<ResolvCase> {};
 
-TEST_P(ResolvConfTest, Parses) {
+TEST_P(ResolvConfTest, ReadsAsTheCLibraryDoes) {
     const ResolvCase& c = GetParam();
-    const dns::ResolvConf conf = dns::parseResolvConf(c.text, c.host);
-    EXPECT_EQ(conf.ipv4Servers, c.servers);
+    const dns::ResolvConf conf = dns::cLibraryView(dns::parseResolvConf(c.text), c.host);
+    EXPECT_EQ(conf.servers, c.servers);
     EXPECT_EQ(conf.domain, c.domain);
 }
 
@@ -42,13 +41,41 @@ INSTANTIATE_TEST_SUITE_P(
                    "h",
                    {"10.0.0.2", "10.0.0.1"},
                    ""},
-        ResolvCase{"OnlyTheFirstThreeServersCount",
-                   "nameserver 10.0.0.1\nnameserver ::1\nnameserver 10.0.0.3\n"
+        ResolvCase{"BothFamiliesInFileOrderThreeAtMost",
+                   "nameserver 10.0.0.1\nnameserver 2001:DB8:0:0::53\nnameserver 10.0.0.3\n"
                    "nameserver 10.0.0.4\n",
                    "h",
-                   {"10.0.0.1", "10.0.0.3"},
+                   {"10.0.0.1", "2001:db8::53", "10.0.0.3"},
                    ""},
-        ResolvCase{"Ipv6OnlyGivesNoIpv4Server", "nameserver fe80::1%eth0\n", "h", {}, ""},
+        ResolvCase{"ScopesKeptAsWritten",
+                   "nameserver fe80::1%eth0\nnameserver FE80:0::2%3\nnameserver fe80::3\n",
+                   "h",
+                   {"fe80::1%eth0", "fe80::2%3", "fe80::3"},
+                   ""},
+        ResolvCase{"Ipv6Only",
+                   "nameserver 2001:db8::1\nsearch corp.example\n",
+                   "h",
+                   {"2001:db8::1"},
+                   "corp.example"},
+        // What systemd-resolved puts in /etc/resolv.conf: its stub, and "." for no domain,
+        // which keeps the host name's domain out.
+        ResolvCase{"ResolvedStubAlone",
+                   "# This is /run/systemd/resolve/stub-resolv.conf managed by "
+                   "man:systemd-resolved(8).\n# Do not edit.\nnameserver 127.0.0.53\n"
+                   "options edns0 trust-ad\nsearch .\n",
+                   "box.lab.example",
+                   {"127.0.0.53"},
+                   ""},
+        ResolvCase{"SearchWithSeveralDomainsGivesItsFirst",
+                   "search corp.example lab.example example\nnameserver 10.0.0.1\n",
+                   "h",
+                   {"10.0.0.1"},
+                   "corp.example"},
+        ResolvCase{"EmptyScopeAndBracketsAreNoAddress",
+                   "nameserver fe80::1%\nnameserver [2001:db8::1]\nnameserver ::1\n",
+                   "h",
+                   {"::1"},
+                   ""},
         ResolvCase{"NoServerMeansThisMachine",
                    "domain corp.example\n",
                    "h",
@@ -113,15 +140,16 @@ class ResolvConfParamsTest : public testing::Test {
     std::filesystem::path dir_;
 };
 
-TEST_F(ResolvConfParamsTest, ReadsTheGivenFileThroughItsProbe) {
-    std::ofstream(path("resolv.conf")) << "search corp.example.com\nnameserver 192.0.2.53\n";
-    dns::ResolvConfParams params(path("resolv.conf"));
-    dns::DynamicLibraryLoader libraries;
-    EXPECT_TRUE(dns::IsApiAvailable(libraries, params.libraryName(), params.functionName()));
-    const auto info = params.query();
+TEST_F(ResolvConfParamsTest, ReadsTheGivenFileAndTheHostNameUnderProc) {
+    dns::ResolverPaths paths = test::pathsUnder(dir_);
+    std::filesystem::create_directories(paths.proc / "sys/kernel");
+    std::ofstream(paths.proc / "sys/kernel/hostname") << "box.lab.example\n";
+    std::ofstream(path("resolv.conf")) << "nameserver 192.0.2.53\nnameserver 2001:db8::53\n";
+    paths.resolvConf = path("resolv.conf");
+    const auto info = dns::ResolvConfParams(paths).query();
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->domainName, "corp.example.com");
-    EXPECT_EQ(info->dnsServers, std::vector<std::string>{"192.0.2.53"});
+    EXPECT_EQ(info->domainName, "lab.example");
+    EXPECT_EQ(info->dnsServers, (std::vector<std::string>{"192.0.2.53", "2001:db8::53"}));
 }
 
 // Only a regular file is read, and only its first 64 KiB: a device, a FIFO nobody writes or a
@@ -131,26 +159,15 @@ TEST_F(ResolvConfParamsTest, AnythingButARegularFileReadsAsAbsent) {
     std::filesystem::create_directory(path("dir"));
     for (const std::string& file :
          {std::string("/dev/zero"), path("fifo"), path("dir"), path("missing")}) {
-        const auto info = dns::ResolvConfParams(file).query();
+        const auto info = dns::ResolvConfParams(test::onlyResolvConf(file)).query();
         ASSERT_TRUE(info) << file;
         EXPECT_EQ(info->dnsServers, std::vector<std::string>{"127.0.0.1"}) << file;
     }
 
     std::ofstream(path("big")) << "nameserver 10.0.0.1\n"
                                << std::string(64 * 1024, '#') << "\nnameserver 10.0.0.2\n";
-    EXPECT_EQ(dns::ResolvConfParams(path("big")).query()->dnsServers,
+    EXPECT_EQ(dns::ResolvConfParams(test::onlyResolvConf(path("big"))).query()->dnsServers,
               std::vector<std::string>{"10.0.0.1"});
-}
-
-TEST(DynamicLibraryLoader, AnswersForLoadedMissingAndUnloadedLibraries) {
-    dns::DynamicLibraryLoader libraries;
-    EXPECT_TRUE(dns::IsApiAvailable(libraries, "libc.so.6", "getpid"));
-    EXPECT_FALSE(dns::IsApiAvailable(libraries, "libc.so.6", "NoSuchFunction"));
-    EXPECT_FALSE(dns::IsApiAvailable(libraries, "libostrelle-none.so", "getpid"));
-    // Not loaded by this test binary: loaded for the question and released again.
-    EXPECT_EQ(libraries.loadedLibrary("libresolv.so.2"), nullptr);
-    EXPECT_TRUE(dns::IsApiAvailable(libraries, "libresolv.so.2", "__dn_count_labels"));
-    EXPECT_EQ(libraries.loadedLibrary("libresolv.so.2"), nullptr);
 }
 
 }  // namespace

@@ -56,11 +56,12 @@ class FakeDnsTransport final : public dns::DnsTransport {
     std::vector<SentDatagram> sent;
     std::vector<Bytes> streamSent;
     std::vector<dns::Endpoint> streamConnects;
-    long sendResult = -2;  // -2: report the whole message as sent
+    std::vector<core::IpFamily> socketFamilies;  // of each UDP socket made
+    long sendResult = -2;                        // -2: report the whole message as sent
     int openSockets = 0;
     int socketsMade = 0;
 
-    std::unique_ptr<dns::DatagramSocket> openDatagram() override;
+    std::unique_ptr<dns::DatagramSocket> openDatagram(core::IpFamily family) override;
     std::unique_ptr<dns::StreamConnection> connectStream(const dns::Endpoint& server,
                                                          core::FdWaiter&, core::Clock::time_point,
                                                          dns::StreamStatus& status) override;
@@ -123,9 +124,10 @@ class FakeStream final : public dns::StreamConnection {
     std::size_t read_ = 0;
 };
 
-inline std::unique_ptr<dns::DatagramSocket> FakeDnsTransport::openDatagram() {
+inline std::unique_ptr<dns::DatagramSocket> FakeDnsTransport::openDatagram(core::IpFamily family) {
     if (!socketSucceeds) return nullptr;
     ++socketsMade;
+    socketFamilies.push_back(family);
     return std::make_unique<FakeDatagramSocket>(*this);
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "dns/network_params.h"
 
@@ -13,8 +12,6 @@ class FakeNetworkParams final : public dns::NetworkParams {
     std::optional<dns::NetworkParamsInfo> answer;  // nothing: the system has no parameters to give
     int queries = 0;
 
-    std::string libraryName() const override { return "iphlpapi.dll"; }
-    std::string functionName() const override { return "GetNetworkParams"; }
     std::optional<dns::NetworkParamsInfo> query() override {
         ++queries;
         return answer;
