@@ -7,6 +7,8 @@
 
 #include "accounts/tool_window_parts.h"
 #include "accounts/validate_user.h"
+#include "ui/accessible_names.h"
+#include "ui/desktop_keys.h"
 #include "ui/tool_window.h"
 
 frmFindUser::frmFindUser(accounts::AccountLookup& lookup, QWidget* parent)
@@ -27,6 +29,10 @@ frmFindUser::frmFindUser(accounts::AccountLookup& lookup, QWidget* parent)
     connect(cmdClose, &QPushButton::clicked, this, &frmFindUser::cmdClose_Click);
     setTabOrder(Text1, Command1);
     setTabOrder(Command1, cmdClose);
+    ui::labelWith(Text1, Label3);
+    ui::labelWith(Label1, Label4);
+    ui::labelWith(Label2, Label5);
+    ui::useToolWindowKeys(this, cmdClose);
     Form_Load();
 }
 

@@ -10,6 +10,8 @@
 #include "accounts/general_date.h"
 #include "accounts/remote_time.h"
 #include "accounts/tool_window_parts.h"
+#include "ui/accessible_names.h"
+#include "ui/desktop_keys.h"
 #include "ui/tool_window.h"
 
 frmRemoteTime::frmRemoteTime(accounts::TimeOfDaySource& source, QWidget* parent)
@@ -33,6 +35,9 @@ frmRemoteTime::frmRemoteTime(accounts::TimeOfDaySource& source, QWidget* parent)
     setTabOrder(txtSystem, txtTime);
     setTabOrder(txtTime, cmdGet);
     setTabOrder(cmdGet, cmdClose);
+    ui::labelWith(txtSystem, Label1);
+    ui::labelWith(txtTime, Label2);
+    ui::useToolWindowKeys(this, cmdClose);
     Form_Load();
 }
 

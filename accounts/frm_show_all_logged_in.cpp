@@ -10,6 +10,8 @@
 
 #include "accounts/tool_window_parts.h"
 #include "accounts/user_list.h"
+#include "ui/accessible_names.h"
+#include "ui/desktop_keys.h"
 #include "ui/message_box.h"
 #include "ui/tool_window.h"
 
@@ -32,6 +34,9 @@ frmShowAllLoggedIn::frmShowAllLoggedIn(accounts::UserEnumSource& source, QWidget
     setTabOrder(txtServerName, lstUsers);
     setTabOrder(lstUsers, cmdGetUsers);
     setTabOrder(cmdGetUsers, cmdClose);
+    ui::labelWith(txtServerName, Label1);
+    lstUsers->setAccessibleName(QStringLiteral("Accounts"));
+    ui::useToolWindowKeys(this, cmdClose);
     Form_Load();
 }
 

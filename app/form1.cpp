@@ -28,6 +28,8 @@
 #include "dns/frm_mx_query.h"
 #include "trace/about_trace_route.h"
 #include "trace/trace_driver.h"
+#include "ui/accessible_names.h"
+#include "ui/desktop_keys.h"
 #include "ui/line_breaks.h"
 #include "ui/message_box.h"
 #include "ui/paced_repaint.h"
@@ -105,6 +107,14 @@ void Form1::buildControls() {
     // The labels sit under the fields they caption.
     Label3->lower();
     Label4->lower();
+    ui::labelWith(Combo1, Label4);
+    ui::labelWith(Text1, Label3);
+    ui::labelWith(Text2, Label1);
+    ui::labelWith(Text3, Label2);
+    Text4->setAccessibleName(QStringLiteral("Route report"));
+    List1->setAccessibleName(QStringLiteral("TTLs probed"));
+    ui::pressFocusedButtonOnReturn(this);
+    ui::pressOnReturn(Combo1->lineEdit(), Command1);
 
     QWidget* order[] = {Combo1, Text1, Text2, Text3, Text4, Command1, cmdStop, List1};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);

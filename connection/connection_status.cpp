@@ -5,8 +5,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <utility>
 
 #include "core/text.h"
+#include "ui/accessible_names.h"
+#include "ui/desktop_keys.h"
 #include "ui/icons.h"
 #include "ui/line_breaks.h"
 #include "ui/twips.h"
@@ -40,6 +43,10 @@ connectionStatus::connectionStatus(connection::ConnectedStateSource& source, QWi
     Text6->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text6->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text6->setTabChangesFocus(true);
+    const std::pair<QWidget*, QLabel*> captions[] = {{Text1, Label2}, {Text2, Label3},
+                                                     {Text3, Label4}, {Text4, Label5},
+                                                     {Text5, Label6}, {Text6, Label1}};
+    for (const auto& [field, caption] : captions) ui::labelWith(field, caption);
 
     // The program's icon as the decoration. A picture box shows its image at its top left, on
     // the active-border colour, which the standard scheme makes that of button faces.
@@ -48,6 +55,8 @@ connectionStatus::connectionStatus(connection::ConnectedStateSource& source, QWi
     Picture1->setPixmap(ui::programIcon().pixmap(32, 32));
     Picture1->setBackgroundRole(QPalette::Button);
     Picture1->setAutoFillBackground(true);
+    // No close button: Escape does what the title bar's close box does.
+    ui::useToolWindowKeys(this, nullptr);
 
     Form_Load();
 }

@@ -1,6 +1,7 @@
 // Small text helpers shared by the protocol readers and the windows.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,12 @@ std::vector<std::string> splitWords(std::string_view line, std::string_view blan
 
 // The text without leading and trailing space characters; no other character counts as blank.
 std::string trimSpaces(std::string_view text);
+
+// A text as part of one line of a helper's protocol: the backslash and every control byte
+// become \xHH, so that no byte of it can break the line.
+std::string escapeControls(std::string_view text);
+// The text again; nothing when an escape in it is malformed.
+std::optional<std::string> unescapeControls(std::string_view text);
 
 // The runtime's boolean as text: "True" or "False".
 inline const char* booleanText(bool value) { return value ? "True" : "False"; }

@@ -16,6 +16,7 @@
 #include "dns/mx_errors.h"
 #include "dns/mx_listing.h"
 #include "ui/busy_cursor.h"
+#include "ui/desktop_keys.h"
 #include "ui/message_box.h"
 #include "ui/tab_stops.h"
 #include "ui/twips.h"
@@ -57,6 +58,7 @@ frmMXQuery::frmMXQuery(dns::MxQueryContext& context, QWidget* parent)
     lstMXInfo = new QListWidget(this);
     lstMXInfo->setObjectName(QStringLiteral("lstMXInfo"));
     lstMXInfo->setSortingEnabled(false);
+    lstMXInfo->setAccessibleName(QStringLiteral("Mail server listing"));
     ui::placeTwips(lstMXInfo, 60, 960, 5535, 5100);
 
     cmdClose = new QPushButton(QStringLiteral("C&lose"), this);
@@ -67,6 +69,7 @@ frmMXQuery::frmMXQuery(dns::MxQueryContext& context, QWidget* parent)
     Frame1->setFocusPolicy(Qt::NoFocus);
     setTabOrder(lstMXInfo, txtDomain);
     setTabOrder(txtDomain, cmdClose);
+    ui::useToolWindowKeys(this, cmdClose);
 
     ui::setClientSizeTwips(this, 5670, 6720);
     setFixedSize(size());

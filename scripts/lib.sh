@@ -30,6 +30,46 @@ as_root() {
     fi
 }
 
+# The locks of the package manager: another package run (a desktop's automatic updates just
+# after boot) holds them while it works.
+PACKAGE_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock
+               /var/cache/apt/archives/lock)
+# How long to wait for them, in seconds.
+PACKAGE_LOCK_WAIT=${PACKAGE_LOCK_WAIT:-600}
+
+# The process that holds one of the package manager's locks, if any.
+package_lock_holder() {
+    { as_root lslocks --noheadings --raw --output PID,PATH 2>/dev/null || true; } |
+        awk -v locks="${PACKAGE_LOCKS[*]}" '
+            BEGIN { n = split(locks, l, " "); for (i = 1; i <= n; i++) held[l[i]] = 1 }
+            $2 in held { print $1; exit }'
+}
+
+# Waits while another package run holds the package manager's lock, saying so on stderr (apt's
+# own output is often hidden), for at most PACKAGE_LOCK_WAIT seconds; apt-get then says what
+# still holds it.
+wait_for_package_lock() {
+    local holder waited=0
+    holder=$(package_lock_holder)
+    [ -z "$holder" ] && return 0
+    echo "Waiting for the package manager: another package run holds its lock" \
+        "(process $holder, $(cat "/proc/$holder/comm" 2>/dev/null))..." >&2
+    while [ -n "$holder" ] && [ "$waited" -lt "$PACKAGE_LOCK_WAIT" ]; do
+        sleep 1
+        waited=$((waited + 1))
+        holder=$(package_lock_holder)
+    done
+    [ -z "$holder" ] && echo "The package manager is free again." >&2
+    return 0
+}
+
+# apt-get as root once the package manager is free; it waits out a lock taken in between too.
+apt_get() {
+    wait_for_package_lock
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$PACKAGE_LOCK_WAIT" \
+        "$@"
+}
+
 # Installs whichever of the given Debian packages are missing, saying which.
 ensure_packages() {
     local missing=()
@@ -41,18 +81,19 @@ ensure_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing Debian packages: ${missing[*]}"
     if [ -z "${OSTRELLE_APT_UPDATED:-}" ]; then
-        as_root apt-get update -qq
+        apt_get update -qq
         export OSTRELLE_APT_UPDATED=1
     fi
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# configure DIR [cmake options...]
+# configure DIR [cmake options...]. OSTRELLE_WERROR=ON (as CI sets it) makes every warning in
+# our own code an error.
 configure() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DOSTRELLE_WERROR="${OSTRELLE_WERROR:-OFF}" "$@" >/dev/null
 }
 
 # build DIR [targets...]: everything unless targets are named.

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "trace/about_text.h"
+#include "ui/desktop_keys.h"
 #include "ui/line_breaks.h"
 #include "ui/tool_window.h"
 #include "ui/twips.h"
@@ -27,6 +28,8 @@ AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Tool) {
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setPlainText(ui::toDisplay(trace::kAboutTraceRouteText));
+    Text1->setTabChangesFocus(true);
+    Text1->setAccessibleName(QStringLiteral("Route tracing explained"));
     ui::placeTwips(Text1, 120, 120, 7815, 5055);
 
     // Made after Text1 so it stands on top of the text, about the middle of it.
@@ -41,6 +44,7 @@ AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
     setTabOrder(OKButton, Text1);
     setTabOrder(Text1, cmdClose);
+    ui::useToolWindowKeys(this, cmdClose);
     Form_Load();
 }
 

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "ui/line_breaks.h"
+#include "ui/message_text.h"
 
 namespace ui {
 namespace {
@@ -18,6 +19,7 @@ class QtMessageSink final : public core::MessageSink {
         const QString caption = QString::fromStdString(title.empty() ? core::kProgramTitle : title);
         QMessageBox box(qtIcon, caption, toDisplay(text), QMessageBox::Ok,
                         QApplication::activeWindow());
+        showTextForCopying(box);
         box.exec();
     }
 };

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 
 #include "core/text.h"
 
@@ -28,38 +27,6 @@ const char* operationWord(Operation operation) {
 
 bool isRefusal(std::uint32_t status) {
     return status == 5 || status == 86 || status == 1003 || status == 1326;
-}
-
-std::string escapeName(std::string_view name) {
-    std::string out;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '\\') {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> unescapeName(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out.push_back(text[i]);
-            continue;
-        }
-        unsigned value = 0;
-        if (i + 4 > text.size() || text[i + 1] != 'x') return std::nullopt;
-        const auto [end, ec] = std::from_chars(text.data() + i + 2, text.data() + i + 4, value, 16);
-        if (ec != std::errc() || end != text.data() + i + 4) return std::nullopt;
-        out.push_back(static_cast<char>(value));
-        i += 3;
-    }
-    return out;
 }
 
 void wipeSecret(std::string& secret) {
@@ -104,7 +71,7 @@ std::optional<accounts::TimeOfDayInfo> parseTimeLine(const std::string& line) {
     return tod;
 }
 
-std::string userLine(std::string_view name) { return "user " + escapeName(name); }
+std::string userLine(std::string_view name) { return "user " + core::escapeControls(name); }
 
 std::string statusLine(std::uint32_t status) {
     return (isRefusal(status) ? "refused " : "end ") + std::to_string(status);
@@ -124,7 +91,7 @@ std::optional<ReplyLine> parseReplyLine(const std::string& line) {
         reply.kind = Kind::Time;
         reply.time = parseTimeLine(line);
     } else if (word == "user") {
-        std::optional<std::string> name = unescapeName(rest);
+        std::optional<std::string> name = core::unescapeControls(rest);
         if (!name) return std::nullopt;
         reply.kind = Kind::User;
         reply.text = std::move(*name);

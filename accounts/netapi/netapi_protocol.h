@@ -38,11 +38,6 @@ const char* operationWord(Operation operation);
 // what the client library gives for every connection or logon failure.
 bool isRefusal(std::uint32_t status);
 
-// Account names travel escaped, so that no byte of theirs can break a line: backslash and every
-// control byte become \xHH.
-std::string escapeName(std::string_view name);
-std::optional<std::string> unescapeName(std::string_view text);
-
 // Overwrites a secret before it is released.
 void wipeSecret(std::string& secret);
 

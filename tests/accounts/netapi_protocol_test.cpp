@@ -1,4 +1,4 @@
-// The named-computer helper's protocol: its arguments, escaped names and the time line.
+// The named-computer helper's protocol: its arguments and the time line.
 #include "accounts/netapi/netapi_protocol.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +19,6 @@ TEST(NetapiArguments, TakeAnOperationAndAComputerThatIsNeverAnOption) {
                                                        {"date", "ws01"},
                                                        {"time", "a", "b"}})
         EXPECT_FALSE(netapi::parseArguments(wrong));
-}
-
-TEST(NetapiNames, SurviveEveryByteEscaped) {
-    const std::string names[] = {"anna", "J\xc3\xb6rg", "a\\b", std::string("x\ny\rz\x7f\x01", 7),
-                                 "\\x41"};
-    for (const std::string& name : names) {
-        const std::string escaped = netapi::escapeName(name);
-        EXPECT_EQ(escaped.find_first_of("\r\n"), std::string::npos);
-        EXPECT_EQ(netapi::unescapeName(escaped), name);
-    }
-    EXPECT_EQ(netapi::escapeName("a\\b\n"), "a\\x5Cb\\x0A");
-    for (const char* broken : {"\\", "\\x4", "\\y41", "\\xZZ"})
-        EXPECT_EQ(netapi::unescapeName(broken), std::nullopt) << broken;
 }
 
 TEST(NetapiTimeLine, CarriesEveryFieldAndASignedZone) {

@@ -34,6 +34,14 @@ done
 [[ $status -eq 0 ]] || exit 1
 
 desktop-file-validate "$prefix/share/applications/$id.desktop"
+# One main category, or menus list the program under each; the others are additional ones.
+main=$(sed -n 's/^Categories=//p' "$prefix/share/applications/$id.desktop" | tr ';' '\n' |
+    grep -cxE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' ||
+    true)
+if [[ $main -ne 1 ]]; then
+    echo "the menu entry has $main main categories, not one" >&2
+    exit 1
+fi
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/$id.metainfo.xml"
 answer=$("$prefix/bin/ostrelle" --version)
 if [[ $answer != "Ostrelle $version" ]]; then

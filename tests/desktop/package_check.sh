@@ -18,10 +18,34 @@ version=$(dpkg-query -W -f='${Version}' ostrelle)
 user=ostrelle-check-$$
 prefix=ostpk$$
 work=$(mktemp -d)
+# Ends what still runs as the throwaway user (the virtual display may still be going down),
+# by PID, and waits until it is gone: userdel refuses a user who has processes.
+end_user_processes() {
+    local pids signal
+    for signal in TERM KILL; do
+        pids=$(pgrep -u "$user" || true)
+        [[ -z $pids ]] && return 0
+        # shellcheck disable=SC2086  # one PID a word
+        kill -s "$signal" $pids 2>/dev/null || true
+        for _ in $(seq 50); do
+            [[ -z $(pgrep -u "$user" || true) ]] && return 0
+            sleep 0.1
+        done
+    done
+    echo "package_check: processes of $user outlived SIGKILL: $(pgrep -u "$user" | xargs)" >&2
+}
 cleanup() {
+    local status=$?
     bash "$chain" down "$prefix"
-    if id "$user" >/dev/null 2>&1; then userdel "$user"; fi
+    if id "$user" >/dev/null 2>&1; then
+        end_user_processes
+        if ! userdel "$user"; then
+            echo "package_check: could not remove the user $user" >&2
+            status=1
+        fi
+    fi
     rm -rf "$work"
+    exit "$status"
 }
 trap cleanup EXIT
 fail() {

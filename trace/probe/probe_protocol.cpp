@@ -30,6 +30,14 @@ std::optional<std::string_view> textAfter(std::string_view line, std::string_vie
     return line.substr(1);
 }
 
+// The text that follows word, unescaped; nothing when the line is of another word or the text
+// is malformed.
+std::optional<std::string> escapedTextAfter(std::string_view line, std::string_view word) {
+    const auto text = textAfter(line, word);
+    if (!text) return std::nullopt;
+    return core::unescapeControls(*text);
+}
+
 }  // namespace
 
 std::optional<SocketChoice> parseArguments(std::span<const std::string_view> args) {
@@ -97,19 +105,10 @@ std::optional<std::string> refusedDestination(std::uint32_t destination) {
 
 std::string readyLine(bool pingSocket) { return pingSocket ? "ready ping" : "ready raw"; }
 
-namespace {
+// The client reads one line per answer: a text's line breaks travel escaped.
+std::string errorLine(std::string_view text) { return "error " + core::escapeControls(text); }
 
-// The client reads one line per answer, so a text must not break it.
-std::string oneLine(std::string line, std::string_view text) {
-    for (const char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
-    return line;
-}
-
-}  // namespace
-
-std::string errorLine(std::string_view text) { return oneLine("error ", text); }
-
-std::string unsentLine(std::string_view reason) { return oneLine("unsent ", reason); }
+std::string unsentLine(std::string_view reason) { return "unsent " + core::escapeControls(reason); }
 
 std::string replyLine(const std::optional<Answer>& answer, std::chrono::microseconds roundTrip) {
     if (!answer) return "none";
@@ -121,15 +120,15 @@ ReadyReply parseReadyLine(std::string_view line) {
     const auto words = core::splitWords(line, " \t\r\n");
     if (words.size() == 2 && words[0] == "ready" && (words[1] == "ping" || words[1] == "raw"))
         return {true, words[1] == "ping", {}};
-    return {false, false, std::string(textAfter(line, "error").value_or(""))};
+    return {false, false, escapedTextAfter(line, "error").value_or("")};
 }
 
 std::optional<ProbeReply> parseReplyLine(std::string_view line) {
     using Kind = ProbeReply::Kind;
-    if (const auto why = textAfter(line, "unsent"))
-        return ProbeReply{Kind::Unsent, {}, {}, std::string(*why)};
-    if (const auto why = textAfter(line, "error"))
-        return ProbeReply{Kind::Refused, {}, {}, std::string(*why)};
+    if (const auto why = escapedTextAfter(line, "unsent"))
+        return ProbeReply{Kind::Unsent, {}, {}, *why};
+    if (const auto why = escapedTextAfter(line, "error"))
+        return ProbeReply{Kind::Refused, {}, {}, *why};
     const auto words = core::splitWords(line, " \t\r\n");
     if (words.size() == 1 && words[0] == "none") return ProbeReply{};
     if (words.size() != 5 || words[0] != "reply") return std::nullopt;
@@ -143,10 +142,13 @@ std::optional<ProbeReply> parseReplyLine(std::string_view line) {
 }
 
 std::string permissionAdvice(std::string_view helperPath) {
-    return "ICMP is not permitted for this user: run sudo setcap cap_net_raw+ep " +
+    // Each command on a line of its own, set apart by two blanks, so that it is shown whole.
+    return "ICMP is not permitted for this user. Either let the ICMP helper send it:\r\n"
+           "  sudo setcap cap_net_raw+ep " +
            std::string(helperPath) +
-           " or allow ping sockets with sudo sysctl -w net.ipv4.ping_group_range=\"0 "
-           "2147483647\"";
+           "\r\n"
+           "or permit ICMP for every user of this computer (until it restarts):\r\n"
+           "  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"";
 }
 
 }  // namespace probe

@@ -55,7 +55,8 @@ LineRead readRequestLine(std::FILE* in, std::string& line);
 // answer it. Nothing for an address that may be probed.
 std::optional<std::string> refusedDestination(std::uint32_t destination);
 
-// The lines the helper writes, without the line break.
+// The lines the helper writes, without the line break. A text in one travels escaped
+// (core::escapeControls), so its own line breaks reach the client.
 std::string readyLine(bool pingSocket);
 std::string errorLine(std::string_view text);
 std::string replyLine(const std::optional<Answer>& answer, std::chrono::microseconds roundTrip);

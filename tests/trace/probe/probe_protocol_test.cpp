@@ -187,29 +187,36 @@ TEST(Lines, ReadBackAsWritten) {
     EXPECT_EQ(parseReplyLine(replyLine(std::nullopt, microseconds(5))), ProbeReply{});
     EXPECT_EQ(parseReplyLine(unsentLine("Network is unreachable")),
               (ProbeReply{Kind::Unsent, {}, {}, "Network is unreachable"}));
-    // A text with line breaks would split the line the client waits for.
-    EXPECT_EQ(parseReplyLine(errorLine("two\nlines\r")),
-              (ProbeReply{Kind::Refused, {}, {}, "two lines "}));
+    // A text's line breaks travel escaped: the line the client waits for stays whole.
+    const std::string broken = errorLine("two\r\nlines\\");
+    EXPECT_EQ(broken.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(parseReplyLine(broken), (ProbeReply{Kind::Refused, {}, {}, "two\r\nlines\\"}));
+    EXPECT_EQ(parseReadyLine(broken), (ReadyReply{false, false, "two\r\nlines\\"}));
 }
 
 TEST(Lines, OfNoKnownShapeAreRefused) {
     for (const char* line :
          {"", "garbage", "nonesuch", "none more", "unsentx", "reply", "reply 10.0.0.300 5 0 0",
           "reply 10.0.0.4 -5 0 0", "reply 10.0.0.4 5 256 0", "reply 10.0.0.4 5 0 256",
-          "reply 10.0.0.4 5 0", "reply 10.0.0.4 5 0 0 0", "reply 10.0.0.4 99999999999 0 0"}) {
+          "reply 10.0.0.4 5 0", "reply 10.0.0.4 5 0 0 0", "reply 10.0.0.4 99999999999 0 0",
+          "unsent \\", "error \\y41"}) {
         EXPECT_FALSE(parseReplyLine(line)) << line;
     }
-    for (const char* line : {"", "ready", "ready tcp", "ready ping raw", "hello", "errors"}) {
+    for (const char* line :
+         {"", "ready", "ready tcp", "ready ping raw", "hello", "errors", "error \\x4"}) {
         EXPECT_EQ(parseReadyLine(line), ReadyReply{}) << line;
     }
 }
 
-TEST(Lines, PermissionAdviceNamesBothRemedies) {
+TEST(Lines, PermissionAdviceNamesBothRemediesEachOnALineOfItsOwn) {
     const auto advice = permissionAdvice("/usr/libexec/ostrelle/ostrelle-probe");
-    EXPECT_NE(advice.find("sudo setcap cap_net_raw+ep /usr/libexec/ostrelle/ostrelle-probe"),
-              std::string::npos);
-    EXPECT_NE(advice.find("sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\""),
-              std::string::npos);
+    // Set apart by two blanks: the message box shows such a line whole.
+    EXPECT_NE(
+        advice.find("\r\n  sudo setcap cap_net_raw+ep /usr/libexec/ostrelle/ostrelle-probe\r\n"),
+        std::string::npos);
+    EXPECT_TRUE(
+        advice.ends_with("\r\n  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\""));
+    EXPECT_NE(advice.find("for every user"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+// Every window the main window's menus open, as a screen reader finds it in the accessibility
+// tree: each control that takes the focus has a name, no two of one window share it, and each
+// caption label is announced with the control or value beside it.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <map>
+
+#include "tests/app/form1_fixture.h"
+
+namespace {
+
+// The designed controls of a window that take the focus, as the accessibility tree holds
+// them. Qt's inner parts (a combo box's list, scroll bars) carry no object name.
+std::vector<QAccessibleInterface*> focusableControls(QWidget* window) {
+    std::vector<QAccessibleInterface*> found;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (!child) continue;
+            const QObject* object = child->object();
+            if (object && object->isWidgetType() && !object->objectName().isEmpty() &&
+                !object->objectName().startsWith("qt_") && child->state().focusable)
+                found.push_back(child);
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(window));
+    return found;
+}
+
+class AccessibleNamesTest : public test::Form1Fixture {
+  protected:
+    std::vector<QWidget*> everyWindow() {
+        std::vector<QWidget*> windows{form.get()};
+        for (const auto& [command, window] : test::kToolCommands)
+            if (QWidget* w = openTool(command, window)) windows.push_back(w);
+        return windows;
+    }
+};
+
+TEST_F(AccessibleNamesTest, EveryFocusableControlHasANameOfItsOwnInItsWindow) {
+    std::vector<std::string> problems;
+    const std::vector<QWidget*> windows = everyWindow();
+    ASSERT_EQ(windows.size(), test::kToolCommands.size() + 1);
+    for (QWidget* window : windows) {
+        const std::vector<QAccessibleInterface*> controls = focusableControls(window);
+        if (controls.empty()) problems.push_back(window->objectName().toStdString() + " is empty");
+        std::map<QString, std::string> named;  // name -> the control that has it
+        for (QAccessibleInterface* control : controls) {
+            const std::string who = window->objectName().toStdString() + "." +
+                                    control->object()->objectName().toStdString();
+            const QString name = control->text(QAccessible::Name);
+            if (name.trimmed().isEmpty())
+                problems.push_back(who + " has no name");
+            else if (const auto [at, fresh] = named.emplace(name, who); !fresh)
+                problems.push_back(who + " is named \"" + name.toStdString() + "\" as " +
+                                   at->second + " is");
+        }
+    }
+    EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+TEST_F(AccessibleNamesTest, CaptionsAnnounceTheFieldOrValueBesideThem) {
+    struct Caption {
+        const char* window;
+        const char* control;
+        const char* caption;
+    };
+    const Caption captions[] = {
+        {"Form1", "Combo1", "Label4"},
+        {"Form1", "Text1", "Label3"},
+        // Inside the frame: their own labels, not the frame's caption.
+        {"Form1", "Text2", "Label1"},
+        {"Form1", "Text3", "Label2"},
+        {"connectionStatus", "Text1", "Label2"},
+        {"connectionStatus", "Text2", "Label3"},
+        {"connectionStatus", "Text3", "Label4"},
+        {"connectionStatus", "Text4", "Label5"},
+        {"connectionStatus", "Text5", "Label6"},
+        {"connectionStatus", "Text6", "Label1"},
+        {"frmRemoteTime", "txtSystem", "Label1"},
+        {"frmRemoteTime", "txtTime", "Label2"},
+        {"frmShowAllLoggedIn", "txtServerName", "Label1"},
+        {"frmFindUser", "Text1", "Label3"},
+        // The status and domain values, announced with their captions.
+        {"frmFindUser", "Label1", "Label4"},
+        {"frmFindUser", "Label2", "Label5"},
+        {"frmMXQuery", "txtDomain", "Frame1"},
+    };
+    std::map<QString, QWidget*> windows;
+    for (QWidget* w : everyWindow()) windows[w->objectName()] = w;
+    for (const Caption& c : captions) {
+        const std::string who = std::string(c.window) + "." + c.control;
+        ASSERT_TRUE(windows.count(c.window)) << who;
+        auto* control = windows[c.window]->findChild<QWidget*>(c.control);
+        auto* caption = windows[c.window]->findChild<QWidget*>(c.caption);
+        ASSERT_TRUE(control && caption) << who;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
+        bool labelled = false;
+        for (const auto& [label, relation] : node->relations(QAccessible::Label))
+            labelled = labelled || label->object() == caption;
+        EXPECT_TRUE(labelled) << who << " is not labelled by " << c.caption;
+        // A value label and a combo box are named by the text they show.
+        auto* label = qobject_cast<QLabel*>(caption);
+        if (label && !qobject_cast<QLabel*>(control) && !qobject_cast<QComboBox*>(control)) {
+            EXPECT_EQ(node->text(QAccessible::Name).toStdString(), label->text().toStdString())
+                << who;
+        }
+    }
+}
+
+TEST_F(AccessibleNamesTest, AValueIsAnnouncedAsItChanges) {
+    QWidget* window = openTool("mnuFileValidateUser", "frmFindUser");
+    ASSERT_NE(window, nullptr);
+    auto* status = window->findChild<QLabel*>("Label1");
+    QTest::mouseClick(window->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name).toStdString(),
+              "User not found.");
+}
+
+}  // namespace

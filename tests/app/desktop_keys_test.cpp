@@ -1,0 +1,173 @@
+// The desktop's keys in every window the main window's menus open, as QTest key events: each
+// window's tab order, Return on a focused button, Enter in the address box, and Escape.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "tests/app/form1_fixture.h"
+
+namespace {
+
+class DesktopKeysTest : public test::Form1Fixture {
+  protected:
+    void SetUp() override {
+        Form1Fixture::SetUp();
+        echo.path = {{1, {test::router("10.0.0.1")}}, {2, {test::echoFrom("10.0.0.9")}}};
+        child<QComboBox>("Combo1")->setCurrentText("target.test");
+    }
+    // The window a case runs in: a tool window opened by its command, or the main window.
+    QWidget* open(const char* command, const char* window) {
+        if (!command) {
+            QApplication::setActiveWindow(form.get());
+            return form.get();
+        }
+        return openTool(command, window);
+    }
+    int traces() const {
+        return static_cast<int>(std::count(log.begin(), log.end(), std::string("echo close")));
+    }
+    int tracesBefore = 0;  // before the key of a case
+    static void press(QWidget* target, Qt::Key key) {
+        const Qt::KeyboardModifiers modifiers =
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(target, key, modifiers);
+    }
+};
+
+TEST_F(DesktopKeysTest, TabVisitsEachWindowsControlsInItsOrderAndComesBackToTheFirst) {
+    struct Order {
+        const char* command;
+        const char* window;
+        std::vector<const char*> controls;
+    };
+    // Disabled controls are passed over: Stop while no trace runs, and the time field.
+    const Order orders[] = {
+        {nullptr, "Form1", {"Combo1", "Text1", "Text2", "Text3", "Text4", "Command1", "List1"}},
+        {"mnuHelpAboutTraceRoute", "AboutTraceRoute", {"OKButton", "Text1", "cmdClose"}},
+        {"mnuFileConnectionStatus",
+         "connectionStatus",
+         {"Text1", "Text2", "Text3", "Text4", "Text5", "Command1", "Text6"}},
+        {"mnuFileMXQuery", "frmMXQuery", {"lstMXInfo", "txtDomain", "cmdClose"}},
+        {"mnuFileGetTime", "frmRemoteTime", {"txtSystem", "cmdGet", "cmdClose"}},
+        {"mnuFileLoggedInUsers",
+         "frmShowAllLoggedIn",
+         {"txtServerName", "lstUsers", "cmdGetUsers", "cmdClose"}},
+        {"mnuFileValidateUser", "frmFindUser", {"Text1", "Command1", "cmdClose"}},
+    };
+    for (const Order& order : orders) {
+        QWidget* window = open(order.command, order.window);
+        ASSERT_NE(window, nullptr) << order.window;
+        window->findChild<QWidget*>(order.controls.front())->setFocus(Qt::OtherFocusReason);
+        std::vector<std::string> visited;
+        for (std::size_t i = 0; i < order.controls.size(); ++i) {
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+            visited.push_back(window->focusWidget()->objectName().toStdString());
+        }
+        std::vector<std::string> expected(order.controls.begin() + 1, order.controls.end());
+        expected.push_back(order.controls.front());
+        EXPECT_EQ(visited, expected) << order.window;
+        if (window != form.get()) delete window;
+    }
+}
+
+TEST_F(DesktopKeysTest, KeysDoWhatTheirControlsDo) {
+    using Check = std::function<bool(QWidget * window)>;
+    const Check closed = [](QWidget* window) { return !window->isVisible(); };
+    const Check stillOpen = [](QWidget* window) { return window->isVisible(); };
+    struct Case {
+        const char* command;  // opens the window; none for the main window
+        const char* window;
+        const char* focus;
+        Qt::Key key;
+        const char* effect;
+        Check happened;
+    };
+    const Case cases[] = {
+        {nullptr, "Form1", "Combo1", Qt::Key_Return, "a trace",
+         [&](QWidget*) {
+             return traces() == tracesBefore + 1 && child<QLineEdit>("Text1")->text() == "10.0.0.9";
+         }},
+        {nullptr, "Form1", "Combo1", Qt::Key_Enter, "a trace",
+         [&](QWidget*) { return traces() == tracesBefore + 1; }},
+        {nullptr, "Form1", "Command1", Qt::Key_Return, "a trace",
+         [&](QWidget*) { return traces() == tracesBefore + 1; }},
+        {nullptr, "Form1", "Text1", Qt::Key_Return, "no trace",
+         [&](QWidget*) { return traces() == tracesBefore; }},
+        {nullptr, "Form1", "Combo1", Qt::Key_Escape, "the main window stays", stillOpen},
+        {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "OKButton", Qt::Key_Return, "nothing",
+         stillOpen},
+        {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "cmdClose", Qt::Key_Return, "closes", closed},
+        {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "Text1", Qt::Key_Escape, "closes", closed},
+        {"mnuFileConnectionStatus", "connectionStatus", "Command1", Qt::Key_Enter,
+         "fills the fields",
+         [](QWidget* w) { return w->findChild<QLineEdit*>("Text4")->text() == "False"; }},
+        {"mnuFileConnectionStatus", "connectionStatus", "Text6", Qt::Key_Escape, "closes", closed},
+        {"mnuFileMXQuery", "frmMXQuery", "cmdClose", Qt::Key_Return, "closes", closed},
+        {"mnuFileMXQuery", "frmMXQuery", "lstMXInfo", Qt::Key_Escape, "closes", closed},
+        {"mnuFileGetTime", "frmRemoteTime", "cmdGet", Qt::Key_Return, "a time lookup",
+         [&](QWidget*) { return time.serverNames.size() == 1; }},
+        {"mnuFileGetTime", "frmRemoteTime", "cmdClose", Qt::Key_Return, "closes", closed},
+        {"mnuFileGetTime", "frmRemoteTime", "txtSystem", Qt::Key_Escape, "closes", closed},
+        {"mnuFileLoggedInUsers", "frmShowAllLoggedIn", "cmdGetUsers", Qt::Key_Return,
+         "an enumeration", [&](QWidget*) { return users.calls.size() == 1; }},
+        {"mnuFileLoggedInUsers", "frmShowAllLoggedIn", "lstUsers", Qt::Key_Escape, "closes",
+         closed},
+        {"mnuFileValidateUser", "frmFindUser", "Command1", Qt::Key_Return, "a validation",
+         [](QWidget* w) { return w->findChild<QLabel*>("Label1")->text() == "User not found."; }},
+        {"mnuFileValidateUser", "frmFindUser", "cmdClose", Qt::Key_Enter, "closes", closed},
+        {"mnuFileValidateUser", "frmFindUser", "Text1", Qt::Key_Escape, "closes", closed},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.window) + "." + c.focus + ", " +
+                                 QKeySequence(c.key).toString().toStdString() + ": " + c.effect;
+        QPointer<QWidget> window = open(c.command, c.window);
+        ASSERT_NE(window, nullptr) << what;
+        auto* focus = window->findChild<QWidget*>(c.focus);
+        ASSERT_NE(focus, nullptr) << what;
+        focus->setFocus(Qt::OtherFocusReason);
+        tracesBefore = traces();
+        press(focus, c.key);
+        EXPECT_TRUE(c.happened(window)) << what;
+        if (window != form.get()) delete window.data();
+    }
+}
+
+TEST_F(DesktopKeysTest, KeysDuringATrace) {
+    struct Case {
+        const char* focus;
+        Qt::Key key;
+        const char* effect;
+        bool completes;  // the trace runs to its end
+    };
+    const Case cases[] = {
+        {"Combo1", Qt::Key_Return, "no second trace", true},
+        {"Command1", Qt::Key_Return, "nothing: the button is disabled", true},
+        {"cmdStop", Qt::Key_Return, "stops the trace", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.focus) + ": " + c.effect;
+        const int before = traces();
+        echo.duringSend = [&](int ttl) {
+            if (ttl != 1) return;
+            auto* focus = child<QWidget>(c.focus);
+            focus->setFocus(Qt::OtherFocusReason);
+            press(focus, c.key);
+        };
+        QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+        EXPECT_EQ(traces(), before + 1) << what;
+        EXPECT_EQ(child<QPlainTextEdit>("Text4")->toPlainText().endsWith("Trace Route Complete"),
+                  c.completes)
+            << what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The main window on test doubles of every service, and the windows its menus open.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <memory>
+#include <vector>
+
+#include "app/form1.h"
+#include "app/preset_hosts.h"
+#include "core/socket_library.h"
+#include "dns/mx_query_context.h"
+#include "dns/system_mx_sources.h"
+#include "tests/support/fake_connected_state.h"
+#include "tests/support/fake_host_resolver.h"
+#include "tests/support/fixed_system_names.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/qt_test_app.h"
+#include "tests/support/scripted_account_lookup.h"
+#include "tests/support/scripted_echo.h"
+#include "tests/support/scripted_time_of_day.h"
+#include "tests/support/scripted_user_enum.h"
+#include "ui/message_box.h"
+
+namespace test {
+
+class Form1Fixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qtApp();
+        ui::setMessageSink(&messages);
+        for (const char* host : {"target.test", app::kPresetHosts[1]})
+            resolver.hosts[host] = "10.0.0.9";
+        form = std::make_unique<Form1>(AppServices{
+            sockets, resolver, echo, mxQuery, connectedState, {time, users, lookup, names}});
+        form->show();
+        QApplication::setActiveWindow(form.get());
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != form.get() && !w->parentWidget()) delete w;
+        form.reset();
+        ui::setMessageSink(nullptr);
+    }
+    template <class W>
+    W* child(const char* name) {
+        W* w = form->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QAction* action(const char* name) { return child<QAction>(name); }
+
+    // Opens a tool window with its menu command and makes it the active one.
+    QWidget* openTool(const char* command, const char* window) {
+        action(command)->trigger();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(window) && w->isVisible()) {
+                QApplication::setActiveWindow(w);
+                return w;
+            }
+        ADD_FAILURE() << command << " opened no " << window;
+        return nullptr;
+    }
+
+    Log log;
+    core::NullSocketLibrary sockets;
+    FakeHostResolver resolver;
+    ScriptedEcho echo{log};
+    dns::SystemMxSources dnsSources;
+    dns::MxQueryContext mxQuery{dnsSources.platform(sockets, resolver)};
+    FakeConnectedState connectedState;
+    ScriptedTimeOfDay time;
+    ScriptedUserEnum users;
+    ScriptedAccountLookup lookup;
+    FixedSystemNames names;
+    MessageRecorder messages;
+    std::unique_ptr<Form1> form;
+};
+
+// Every command of the main window's menus that opens a tool window, with the window it opens.
+struct ToolCommand {
+    const char* command;
+    const char* window;
+};
+inline const std::vector<ToolCommand> kToolCommands = {
+    {"mnuHelpAboutTraceRoute", "AboutTraceRoute"},
+    {"mnuFileMXQuery", "frmMXQuery"},
+    {"mnuFileConnectionStatus", "connectionStatus"},
+    {"mnuFileValidateUser", "frmFindUser"},
+    {"mnuFileGetTime", "frmRemoteTime"},
+    {"mnuFileLoggedInUsers", "frmShowAllLoggedIn"},
+};
+
+}  // namespace test

@@ -1,0 +1,125 @@
+// The program's message box as the user meets it: its text can be selected and copied, and a
+// command set apart on its own line is never broken, however long, while prose still wraps.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+#include <functional>
+
+#include "tests/support/qt_test_app.h"
+#include "ui/message_box.h"
+
+namespace {
+
+// Shows text in the real box and runs inspect on it while it is open, then dismisses it.
+void withMessageBox(const std::string& text, const std::function<void(QMessageBox&)>& inspect) {
+    test::qtApp();
+    bool inspected = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QApplication::processEvents();
+        inspect(*box);
+        inspected = true;
+        box->accept();
+    });
+    ui::messageSink().show(text, "", core::MessageIcon::Warning);
+    EXPECT_TRUE(inspected);
+}
+
+QLabel* textOf(QMessageBox& box) { return box.findChild<QLabel*>("qt_msgbox_label"); }
+
+// How many lines each line of the text takes in the box as laid out.
+std::vector<int> linesTaken(QLabel* label) {
+    std::vector<int> lines;
+    const auto* document = label->findChild<QTextDocument*>();
+    for (QTextBlock b = document->firstBlock(); b.isValid(); b = b.next())
+        lines.push_back(b.layout()->lineCount());
+    return lines;
+}
+
+TEST(MessageText, CommandsStayOnOneLineAndProseWraps) {
+    const std::string prose =
+        "ICMP is not permitted for this user. The route trace needs it for every probe it sends, "
+        "and this helper may send none, so give it the capability or let every user send it:";
+    struct Case {
+        const char* what;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"a short command", "  sudo setcap cap_net_raw+ep /usr/libexec/ostrelle/ostrelle-probe"},
+        {"a long path",
+         "  sudo setcap cap_net_raw+ep /home/someone-with-a-long-name/src/network-tools/"
+         "ostrelle/build/ostrelle-probe"},
+        {"a quoted blank", "  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\""},
+    };
+    for (const Case& c : cases) {
+        withMessageBox(prose + "\r\n" + c.command, [&](QMessageBox& box) {
+            QLabel* label = textOf(box);
+            ASSERT_NE(label, nullptr);
+            const std::vector<int> lines = linesTaken(label);
+            ASSERT_EQ(lines.size(), 2u) << c.what;
+            EXPECT_GT(lines[0], 1) << c.what << ": the prose no longer wraps";
+            EXPECT_EQ(lines[1], 1) << c.what << ": the command is broken";
+        });
+    }
+}
+
+TEST(MessageText, ACommandWiderThanTheScreenLeavesTheBoxOnIt) {
+    withMessageBox("Run this:\r\n  sudo setcap cap_net_raw+ep /" + std::string(300, 'p'),
+                   [](QMessageBox& box) {
+                       const int screen = box.screen()->availableGeometry().width();
+                       EXPECT_LE(box.width(), screen);
+                       EXPECT_LE(textOf(box)->geometry().right(), box.rect().right());
+                   });
+}
+
+TEST(MessageText, TextIsSelectedWithTheMouseOrTheKeyboardAndCopiedWithCtrlCInEveryStyle) {
+    const QString command = QStringLiteral("  sudo setcap cap_net_raw+ep /x/ostrelle-probe");
+    const std::string text = "Unable to Open an Icmp File Handle\r\n\r\n" + command.toStdString();
+    using Select = std::function<void(QLabel*)>;
+    const std::pair<const char*, Select> ways[] = {
+        {"a drag from the end of the text back to its start",
+         [](QLabel* label) {
+             QTest::mousePress(label, Qt::LeftButton, {},
+                               label->rect().bottomRight() - QPoint(2, 2));
+             QTest::mouseMove(label, QPoint(1, 1));
+             QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(1, 1));
+         }},
+        {"the focus on the text and Ctrl+A",
+         [](QLabel* label) {
+             label->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+         }},
+    };
+    test::qtApp();
+    const QString style = QApplication::style()->name();
+    for (const QString& key : QStyleFactory::keys()) {
+        QApplication::setStyle(key);
+        for (const auto& [way, select] : ways) {
+            const std::string what = key.toStdString() + ", " + way;
+            withMessageBox(text, [&](QMessageBox& box) {
+                QLabel* label = textOf(box);
+                ASSERT_NE(label, nullptr);
+                select(label);
+                EXPECT_TRUE(label->hasSelectedText()) << what;
+                QApplication::clipboard()->clear();
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                EXPECT_TRUE(QApplication::clipboard()->text().contains(command.trimmed()))
+                    << what << ": " << QApplication::clipboard()->text().toStdString();
+            });
+        }
+    }
+    QApplication::setStyle(style);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Selectable message text, and the width its command lines need.
+#include "ui/message_text.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <cmath>
+
+namespace ui {
+namespace {
+
+// The widest a message box makes itself on screen, as Qt sizes it: past this it breaks lines
+// anywhere, and a text wider than the box would be cut off.
+int widestBox(const QScreen* screen) {
+    if (!screen) return 1000;
+    const int width = screen->availableGeometry().width();
+    return width <= 1024 ? width : std::min(width - 480, 1000);
+}
+
+}  // namespace
+
+void showTextForCopying(QMessageBox& box) {
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return;
+    box.ensurePolished();
+    // The box breaks a long text at its own width wherever a line may break: inside a path,
+    // after a hyphen. The text is made as wide as its widest command line, so that the box
+    // breaks only its prose.
+    const QFontMetricsF metrics(label->font());
+    qreal widest = 0;
+    for (const QString& line : box.text().split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char(' ')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (widest == 0) return;
+    // Two pixels for rounding between the metrics and the text's own layout.
+    const int needed = static_cast<int>(std::ceil(widest)) + 2 * label->margin() + 2;
+    const int besideText = box.sizeHint().width() - label->sizeHint().width();
+    label->setMinimumWidth(std::min(needed, widestBox(box.screen()) - besideText));
+}
+
+}  // namespace ui
