@@ -46,22 +46,81 @@ std::array<std::string, 6> windowFieldsIn(const Netns& ns, const std::vector<std
     return fields;
 }
 
-// A veth pair to a second namespace that stands for the gateway, 10.0.0.2.
-void vethDefaultRoute(Netns& ns, Netns& peer) {
+// A veth pair to a second namespace that stands for the gateway, both ends up.
+void veth(Netns& ns, Netns& peer) {
     ns.ip({"link", "add", "east", "type", "veth", "peer", "name", "west", "netns", peer.name()});
-    ns.ip({"addr", "add", "10.0.0.1/24", "dev", "east"});
-    peer.ip({"addr", "add", "10.0.0.2/24", "dev", "west"});
     ns.ip({"link", "set", "east", "up"});
     peer.ip({"link", "set", "west", "up"});
+}
+
+void vethIpv4(Netns& ns, Netns& peer) {
+    veth(ns, peer);
+    ns.ip({"addr", "add", "10.0.0.1/24", "dev", "east"});
+    peer.ip({"addr", "add", "10.0.0.2/24", "dev", "west"});
+}
+
+void vethIpv6(Netns& ns, Netns& peer) {
+    veth(ns, peer);
+    ns.ip({"addr", "add", "fd00:1::1/64", "dev", "east", "nodad"});
+}
+
+// The gateway is 10.0.0.2, or fd00:1::2 for IPv6.
+void vethDefaultRoute(Netns& ns, Netns& peer) {
+    vethIpv4(ns, peer);
     ns.ip({"route", "add", "default", "via", "10.0.0.2"});
 }
 
-// A tun device, as a VPN client makes one, that carries the default route.
-void tunDefaultRoute(Netns& ns, Netns&) {
+void vethIpv6DefaultRoute(Netns& ns, Netns& peer) {
+    vethIpv6(ns, peer);
+    ns.ip({"-6", "route", "add", "default", "via", "fd00:1::2"});
+}
+
+// Both families' default routes, then the cable pulled at the gateway's end: the kernel keeps
+// the routes, over a link without carrier.
+void vethWithoutCarrier(Netns& ns, Netns& peer) {
+    vethDefaultRoute(ns, peer);
+    ns.ip({"addr", "add", "fd00:1::1/64", "dev", "east", "nodad"});
+    ns.ip({"-6", "route", "add", "default", "via", "fd00:1::2"});
+    peer.ip({"link", "set", "west", "down"});
+}
+
+// A tun device, as a VPN client makes one, that carries the default route; with no program
+// behind it, it has no carrier.
+void tunWithoutItsProgram(Netns& ns, Netns&) {
     ns.ip({"tuntap", "add", "dev", "tun0", "mode", "tun"});
     ns.ip({"addr", "add", "10.9.0.1/24", "dev", "tun0"});
     ns.ip({"link", "set", "tun0", "up"});
     ns.ip({"route", "add", "default", "dev", "tun0"});
+}
+
+// Default routes of both families in table 100 only, which no rule makes ordinary traffic
+// look up unless asked.
+void defaultRoutesInTable100(Netns& ns, Netns& peer, bool withRule) {
+    vethIpv4(ns, peer);
+    ns.ip({"addr", "add", "fd00:1::1/64", "dev", "east", "nodad"});
+    ns.ip({"route", "add", "default", "via", "10.0.0.2", "table", "100"});
+    ns.ip({"-6", "route", "add", "default", "via", "fd00:1::2", "table", "100"});
+    if (withRule) {
+        ns.ip({"rule", "add", "lookup", "100", "priority", "100"});
+        ns.ip({"-6", "rule", "add", "lookup", "100", "priority", "100"});
+    }
+}
+
+void ipv6DefaultRouteInTable100(Netns& ns, Netns& peer) {
+    vethIpv6(ns, peer);
+    ns.ip({"-6", "route", "add", "default", "via", "fd00:1::2", "table", "100"});
+}
+
+// Addresses a host gives itself: 169.254/16 and the IPv6 link-local one every link gets.
+void linkLocalOnly(Netns& ns, Netns& peer) {
+    veth(ns, peer);
+    ns.ip({"addr", "add", "169.254.7.1/16", "dev", "east"});
+    ns.ip({"route", "add", "default", "via", "169.254.7.2"});
+}
+
+void ipv6LinkLocalOnly(Netns& ns, Netns& peer) {
+    veth(ns, peer);
+    ns.ip({"-6", "route", "add", "default", "via", "fe80::2", "dev", "east"});
 }
 
 TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
@@ -76,15 +135,10 @@ TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
         const char* online;
         std::string summary;  // without the remote access sentence, which depends on pppd here
     };
+    const std::string lanConfigured = std::string(kConfigured) + kLan + ".";
     const Case cases[] = {
         {"no default route", [](Netns&, Netns&) {}, {}, "False", "False", "False", ""},
-        {"veth with a default route",
-         vethDefaultRoute,
-         {},
-         "True",
-         "False",
-         "True",
-         std::string(kConfigured) + kLan + "."},
+        {"veth with a default route", vethDefaultRoute, {}, "True", "False", "True", lanConfigured},
         {"veth with a default route and http_proxy",
          vethDefaultRoute,
          {"http_proxy=http://proxy.test:3128"},
@@ -92,13 +146,62 @@ TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
          "True",
          "True",
          std::string(kConfigured) + kLan + ", and uses a proxy server. "},
-        {"tun device carrying the default route",
-         tunDefaultRoute,
+        {"veth with an IPv6 default route alone",
+         vethIpv6DefaultRoute,
          {},
          "True",
          "False",
          "True",
-         std::string(kConfigured) + kLan + "."},
+         lanConfigured},
+        {"default routes over a veth without carrier",
+         vethWithoutCarrier,
+         {},
+         "False",
+         "False",
+         "False",
+         ""},
+        {"default route over a tun device with no program behind it",
+         tunWithoutItsProgram,
+         {},
+         "False",
+         "False",
+         "False",
+         ""},
+        {"default routes in a table no rule looks up",
+         [](Netns& ns, Netns& peer) { defaultRoutesInTable100(ns, peer, false); },
+         {},
+         "False",
+         "False",
+         "False",
+         ""},
+        {"IPv6 default route in a table no rule looks up",
+         ipv6DefaultRouteInTable100,
+         {},
+         "False",
+         "False",
+         "False",
+         ""},
+        {"default routes in a table a rule looks up",
+         [](Netns& ns, Netns& peer) { defaultRoutesInTable100(ns, peer, true); },
+         {},
+         "True",
+         "False",
+         "True",
+         lanConfigured},
+        {"IPv4 and IPv6 link-local addresses only",
+         linkLocalOnly,
+         {},
+         "True",
+         "False",
+         "True",
+         std::string(kLan) + "."},
+        {"IPv6 link-local address only",
+         ipv6LinkLocalOnly,
+         {},
+         "True",
+         "False",
+         "True",
+         std::string(kLan) + "."},
     };
     for (const Case& c : cases) {
         Netns ns, peer;
