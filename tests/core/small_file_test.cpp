@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,15 +19,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The reader's answer, got in a child process that an alarm ends after 5 s and that may hold
-// 1 GiB at most: nothing when the reader hung, crashed or filled the memory.
+// The reader's answer, got in a child process that an alarm ends after 5 s and that may map
+// 1 GiB more than it has mapped already (a sanitizer's shadow included): nothing when the reader
+// hung, crashed or filled the memory.
 std::optional<std::string> readInChild(const std::string& path, std::size_t limit) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(5);
-        const rlimit memory{1u << 30, 1u << 30};
+        unsigned long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t most = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1ul << 30);
+        const rlimit memory{most, most};
         ::setrlimit(RLIMIT_AS, &memory);
         const std::string text = core::readSmallFile(path, limit);
         for (std::size_t done = 0; done < text.size();) {
