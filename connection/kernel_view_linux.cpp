@@ -114,52 +114,61 @@ void ask(unsigned short type, unsigned short flags, const Bytes& body,
     ::close(fd);
 }
 
-void readLinks(KernelView& view, core::Clock::time_point deadline) {
+// Dumps a table, handing each entry (with its fixed part of type Fixed) to take until take
+// returns false.
+template <class Fixed, class Take>
+void dump(unsigned short request, unsigned short entry, core::Clock::time_point deadline,
+          Take take) {
     Bytes body;
-    append(body, ifinfomsg{});
-    ask(RTM_GETLINK, NLM_F_DUMP, body, deadline, [&view](const nlmsghdr& message) {
-        const ifinfomsg* info = fixedPart<ifinfomsg>(message);
-        if (message.nlmsg_type != RTM_NEWLINK || !info) return true;
-        KernelLink link;
-        link.index = info->ifi_index;
-        if (info->ifi_flags & IFF_LOOPBACK)
-            link.kind = LinkKind::Loopback;
-        else if (info->ifi_type == ARPHRD_PPP || info->ifi_type == ARPHRD_RAWIP)
-            link.kind = LinkKind::Modem;
-        link.up = info->ifi_flags & IFF_UP;
-        // Lower up: the carrier; running: operational (not dormant, as Wi-Fi while it
-        // authenticates).
-        link.carrier = (info->ifi_flags & IFF_LOWER_UP) && (info->ifi_flags & IFF_RUNNING);
-        view.links.push_back(link);
-        return view.links.size() < kMostEntries;
+    append(body, Fixed{});
+    ask(request, NLM_F_DUMP, body, deadline, [&take, entry](const nlmsghdr& message) {
+        const Fixed* fixed = fixedPart<Fixed>(message);
+        return message.nlmsg_type != entry || !fixed || take(*fixed, message);
     });
 }
 
+void readLinks(KernelView& view, core::Clock::time_point deadline) {
+    dump<ifinfomsg>(
+        RTM_GETLINK, RTM_NEWLINK, deadline, [&view](const ifinfomsg& info, const nlmsghdr&) {
+            KernelLink link;
+            link.index = info.ifi_index;
+            if (info.ifi_flags & IFF_LOOPBACK)
+                link.kind = LinkKind::Loopback;
+            else if (info.ifi_type == ARPHRD_PPP || info.ifi_type == ARPHRD_RAWIP)
+                link.kind = LinkKind::Modem;
+            link.up = info.ifi_flags & IFF_UP;
+            // Lower up: the carrier; running: operational (not dormant, as Wi-Fi while it
+            // authenticates).
+            link.carrier = (info.ifi_flags & IFF_LOWER_UP) && (info.ifi_flags & IFF_RUNNING);
+            view.links.push_back(link);
+            return view.links.size() < kMostEntries;
+        });
+}
+
 void readAddresses(KernelView& view, core::Clock::time_point deadline) {
-    Bytes body;
-    append(body, ifaddrmsg{});
-    ask(RTM_GETADDR, NLM_F_DUMP, body, deadline, [&view](const nlmsghdr& message) {
-        const ifaddrmsg* info = fixedPart<ifaddrmsg>(message);
-        if (message.nlmsg_type != RTM_NEWADDR || !info) return true;
-        const bool v4 = info->ifa_family == AF_INET;
-        if (!v4 && info->ifa_family != AF_INET6) return true;
-        const std::size_t size = v4 ? 4 : 16;
-        KernelAddress found;
-        found.link = static_cast<int>(info->ifa_index);
-        found.address.family = v4 ? core::IpFamily::V4 : core::IpFamily::V6;
-        // The interface's own address is IFA_LOCAL where the kernel gives one (IFA_ADDRESS is
-        // then the peer's), else IFA_ADDRESS.
-        bool local = false, any = false;
-        forEachAttribute<ifaddrmsg>(
-            message, [&](unsigned short type, const void* data, std::size_t length) {
-                if ((type != IFA_LOCAL && (type != IFA_ADDRESS || local)) || length != size) return;
-                std::memcpy(found.address.bytes.data(), data, size);
-                local = local || type == IFA_LOCAL;
-                any = true;
-            });
-        if (any) view.addresses.push_back(found);
-        return view.addresses.size() < kMostEntries;
-    });
+    dump<ifaddrmsg>(
+        RTM_GETADDR, RTM_NEWADDR, deadline,
+        [&view](const ifaddrmsg& info, const nlmsghdr& message) {
+            const bool v4 = info.ifa_family == AF_INET;
+            if (!v4 && info.ifa_family != AF_INET6) return true;
+            const std::size_t size = v4 ? 4 : 16;
+            KernelAddress found;
+            found.link = static_cast<int>(info.ifa_index);
+            found.address.family = v4 ? core::IpFamily::V4 : core::IpFamily::V6;
+            // The interface's own address is IFA_LOCAL where the kernel gives one
+            // (IFA_ADDRESS is then the peer's), else IFA_ADDRESS.
+            bool local = false, any = false;
+            forEachAttribute<ifaddrmsg>(
+                message, [&](unsigned short type, const void* data, std::size_t length) {
+                    if ((type != IFA_LOCAL && (type != IFA_ADDRESS || local)) || length != size)
+                        return;
+                    std::memcpy(found.address.bytes.data(), data, size);
+                    local = local || type == IFA_LOCAL;
+                    any = true;
+                });
+            if (any) view.addresses.push_back(found);
+            return view.addresses.size() < kMostEntries;
+        });
 }
 
 std::optional<int> routeLink(unsigned char family, const unsigned char* destination,

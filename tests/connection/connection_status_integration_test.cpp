@@ -46,42 +46,36 @@ std::array<std::string, 6> windowFieldsIn(const Netns& ns, const std::vector<std
     return fields;
 }
 
-// A veth pair to a second namespace that stands for the gateway, both ends up.
-void veth(Netns& ns, Netns& peer) {
-    ns.ip({"link", "add", "east", "type", "veth", "peer", "name", "west", "netns", peer.name()});
-    ns.ip({"link", "set", "east", "up"});
-    peer.ip({"link", "set", "west", "up"});
-}
+// A veth pair to a second namespace that stands for the gateway, with default routes over it.
+struct Veth {
+    std::vector<std::string> addresses{};  // of this end
+    std::vector<std::string> gateways{};   // one default route via each
+    std::string table{};                   // of the routes, the main one when empty
+    bool rule = false;                     // a rule makes ordinary traffic look the table up
+    bool carrier = true;                   // false: the gateway's end goes down at last
+};
 
-void vethIpv4(Netns& ns, Netns& peer) {
-    veth(ns, peer);
-    ns.ip({"addr", "add", "10.0.0.1/24", "dev", "east"});
-    peer.ip({"addr", "add", "10.0.0.2/24", "dev", "west"});
-}
-
-void vethIpv6(Netns& ns, Netns& peer) {
-    veth(ns, peer);
-    ns.ip({"addr", "add", "fd00:1::1/64", "dev", "east", "nodad"});
-}
-
-// The gateway is 10.0.0.2, or fd00:1::2 for IPv6.
-void vethDefaultRoute(Netns& ns, Netns& peer) {
-    vethIpv4(ns, peer);
-    ns.ip({"route", "add", "default", "via", "10.0.0.2"});
-}
-
-void vethIpv6DefaultRoute(Netns& ns, Netns& peer) {
-    vethIpv6(ns, peer);
-    ns.ip({"-6", "route", "add", "default", "via", "fd00:1::2"});
-}
-
-// Both families' default routes, then the cable pulled at the gateway's end: the kernel keeps
-// the routes, over a link without carrier.
-void vethWithoutCarrier(Netns& ns, Netns& peer) {
-    vethDefaultRoute(ns, peer);
-    ns.ip({"addr", "add", "fd00:1::1/64", "dev", "east", "nodad"});
-    ns.ip({"-6", "route", "add", "default", "via", "fd00:1::2"});
-    peer.ip({"link", "set", "west", "down"});
+std::function<void(Netns&, Netns&)> veth(Veth v) {
+    return [v](Netns& ns, Netns& peer) {
+        ns.ip(
+            {"link", "add", "east", "type", "veth", "peer", "name", "west", "netns", peer.name()});
+        ns.ip({"link", "set", "east", "up"});
+        peer.ip({"link", "set", "west", "up"});
+        for (const std::string& a : v.addresses) {
+            std::vector<std::string> add{"addr", "add", a, "dev", "east"};
+            if (a.find(':') != std::string::npos) add.push_back("nodad");
+            ns.ip(add);
+        }
+        for (const std::string& gateway : v.gateways) {
+            const char* f = gateway.find(':') != std::string::npos ? "-6" : "-4";
+            std::vector<std::string> route{f,     "route", "add", "default",
+                                           "via", gateway, "dev", "east"};
+            if (!v.table.empty()) route.insert(route.end(), {"table", v.table});
+            ns.ip(route);
+            if (v.rule) ns.ip({f, "rule", "add", "lookup", v.table, "priority", "100"});
+        }
+        if (!v.carrier) peer.ip({"link", "set", "west", "down"});
+    };
 }
 
 // A tun device, as a VPN client makes one, that carries the default route; with no program
@@ -91,36 +85,6 @@ void tunWithoutItsProgram(Netns& ns, Netns&) {
     ns.ip({"addr", "add", "10.9.0.1/24", "dev", "tun0"});
     ns.ip({"link", "set", "tun0", "up"});
     ns.ip({"route", "add", "default", "dev", "tun0"});
-}
-
-// Default routes of both families in table 100 only, which no rule makes ordinary traffic
-// look up unless asked.
-void defaultRoutesInTable100(Netns& ns, Netns& peer, bool withRule) {
-    vethIpv4(ns, peer);
-    ns.ip({"addr", "add", "fd00:1::1/64", "dev", "east", "nodad"});
-    ns.ip({"route", "add", "default", "via", "10.0.0.2", "table", "100"});
-    ns.ip({"-6", "route", "add", "default", "via", "fd00:1::2", "table", "100"});
-    if (withRule) {
-        ns.ip({"rule", "add", "lookup", "100", "priority", "100"});
-        ns.ip({"-6", "rule", "add", "lookup", "100", "priority", "100"});
-    }
-}
-
-void ipv6DefaultRouteInTable100(Netns& ns, Netns& peer) {
-    vethIpv6(ns, peer);
-    ns.ip({"-6", "route", "add", "default", "via", "fd00:1::2", "table", "100"});
-}
-
-// Addresses a host gives itself: 169.254/16 and the IPv6 link-local one every link gets.
-void linkLocalOnly(Netns& ns, Netns& peer) {
-    veth(ns, peer);
-    ns.ip({"addr", "add", "169.254.7.1/16", "dev", "east"});
-    ns.ip({"route", "add", "default", "via", "169.254.7.2"});
-}
-
-void ipv6LinkLocalOnly(Netns& ns, Netns& peer) {
-    veth(ns, peer);
-    ns.ip({"-6", "route", "add", "default", "via", "fe80::2", "dev", "east"});
 }
 
 TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
@@ -136,25 +100,34 @@ TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
         std::string summary;  // without the remote access sentence, which depends on pppd here
     };
     const std::string lanConfigured = std::string(kConfigured) + kLan + ".";
+    const std::vector<std::string> both{"10.0.0.1/24", "fd00:1::1/64"},
+        bothGateways{"10.0.0.2", "fd00:1::2"};
     const Case cases[] = {
         {"no default route", [](Netns&, Netns&) {}, {}, "False", "False", "False", ""},
-        {"veth with a default route", vethDefaultRoute, {}, "True", "False", "True", lanConfigured},
+        {"veth with a default route",
+         veth({.addresses = {"10.0.0.1/24"}, .gateways = {"10.0.0.2"}}),
+         {},
+         "True",
+         "False",
+         "True",
+         lanConfigured},
         {"veth with a default route and http_proxy",
-         vethDefaultRoute,
+         veth({.addresses = {"10.0.0.1/24"}, .gateways = {"10.0.0.2"}}),
          {"http_proxy=http://proxy.test:3128"},
          "True",
          "True",
          "True",
          std::string(kConfigured) + kLan + ", and uses a proxy server. "},
         {"veth with an IPv6 default route alone",
-         vethIpv6DefaultRoute,
+         veth({.addresses = {"fd00:1::1/64"}, .gateways = {"fd00:1::2"}}),
          {},
          "True",
          "False",
          "True",
          lanConfigured},
+        // The kernel keeps the routes when the cable is pulled at the gateway's end.
         {"default routes over a veth without carrier",
-         vethWithoutCarrier,
+         veth({.addresses = both, .gateways = bothGateways, .carrier = false}),
          {},
          "False",
          "False",
@@ -168,35 +141,36 @@ TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
          "False",
          ""},
         {"default routes in a table no rule looks up",
-         [](Netns& ns, Netns& peer) { defaultRoutesInTable100(ns, peer, false); },
+         veth({.addresses = both, .gateways = bothGateways, .table = "100"}),
          {},
          "False",
          "False",
          "False",
          ""},
         {"IPv6 default route in a table no rule looks up",
-         ipv6DefaultRouteInTable100,
+         veth({.addresses = {"fd00:1::1/64"}, .gateways = {"fd00:1::2"}, .table = "100"}),
          {},
          "False",
          "False",
          "False",
          ""},
         {"default routes in a table a rule looks up",
-         [](Netns& ns, Netns& peer) { defaultRoutesInTable100(ns, peer, true); },
+         veth({.addresses = both, .gateways = bothGateways, .table = "100", .rule = true}),
          {},
          "True",
          "False",
          "True",
          lanConfigured},
+        // Addresses a host gives itself: 169.254/16, and the IPv6 link-local one of every link.
         {"IPv4 and IPv6 link-local addresses only",
-         linkLocalOnly,
+         veth({.addresses = {"169.254.7.1/16"}, .gateways = {"169.254.7.2"}}),
          {},
          "True",
          "False",
          "True",
          std::string(kLan) + "."},
         {"IPv6 link-local address only",
-         ipv6LinkLocalOnly,
+         veth({.gateways = {"fe80::2"}}),
          {},
          "True",
          "False",
