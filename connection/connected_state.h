@@ -26,4 +26,15 @@ class ConnectedStateSource {
     virtual ConnectedState query() = 0;
 };
 
+// One answer of a source, asked for when made and given to every query after: the answers
+// read from it agree, and the system is asked once for all of them.
+class ConnectedStateSnapshot final : public ConnectedStateSource {
+  public:
+    explicit ConnectedStateSnapshot(ConnectedStateSource& source) : state_(source.query()) {}
+    ConnectedState query() override { return state_; }
+
+  private:
+    ConnectedState state_;
+};
+
 }  // namespace connection

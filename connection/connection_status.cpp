@@ -1,4 +1,5 @@
-// The connection status window: nothing is asked at load; each press asks six times, in order.
+// The connection status window: nothing is asked at load; each press asks once and fills the
+// six fields from that one answer, in order.
 #include "connection/connection_status.h"
 
 #include <QLabel>
@@ -15,7 +16,7 @@
 #include "ui/twips.h"
 
 connectionStatus::connectionStatus(connection::ConnectedStateSource& source, QWidget* parent)
-    : QWidget(parent, Qt::Window), connection_(source) {
+    : QWidget(parent, Qt::Window), source_(source) {
     setObjectName(QStringLiteral("connectionStatus"));
     setWindowTitle(QStringLiteral("Connection Status"));
     ui::useDesignFont(this);
@@ -67,10 +68,14 @@ void connectionStatus::Form_Load() {
 }
 
 void connectionStatus::Command1_Click() {
-    Text1->setText(QString::fromLatin1(core::booleanText(connection_.IsLanConnection())));
-    Text2->setText(QString::fromLatin1(core::booleanText(connection_.IsModemConnection())));
-    Text3->setText(QString::fromLatin1(core::booleanText(connection_.IsProxyConnection())));
-    Text4->setText(QString::fromLatin1(core::booleanText(connection_.IsOnline())));
-    Text5->setText(QString::fromLatin1(core::booleanText(connection_.IsRasInstalled())));
-    Text6->setPlainText(ui::toDisplay(connection_.DescribeConnection()));
+    // The six answers of the module come from one look at the system: they cannot disagree,
+    // and a large routing table is not read six times.
+    connection::ConnectedStateSnapshot snapshot(source_);
+    connection::Connection module(snapshot);
+    Text1->setText(QString::fromLatin1(core::booleanText(module.IsLanConnection())));
+    Text2->setText(QString::fromLatin1(core::booleanText(module.IsModemConnection())));
+    Text3->setText(QString::fromLatin1(core::booleanText(module.IsProxyConnection())));
+    Text4->setText(QString::fromLatin1(core::booleanText(module.IsOnline())));
+    Text5->setText(QString::fromLatin1(core::booleanText(module.IsRasInstalled())));
+    Text6->setPlainText(ui::toDisplay(module.DescribeConnection()));
 }

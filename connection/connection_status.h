@@ -13,7 +13,7 @@ class QPushButton;
 class connectionStatus : public QWidget {
     Q_OBJECT
   public:
-    // The source is asked on every press; it must outlive the window.
+    // The source is asked once on every press; it must outlive the window.
     explicit connectionStatus(connection::ConnectedStateSource& source, QWidget* parent = nullptr);
 
     QLabel* Label2;
@@ -37,5 +37,5 @@ class connectionStatus : public QWidget {
   private:
     void Form_Load();
 
-    connection::Connection connection_;
+    connection::ConnectedStateSource& source_;
 };

@@ -1,4 +1,5 @@
-// The connection state on Linux, from the kernel's routes and interfaces and the environment.
+// The connection state on Linux, from the kernel's routes, links and addresses and the
+// environment.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "connection/connected_state.h"
+#include "connection/kernel_view.h"
 
 namespace connection {
 
@@ -16,27 +18,23 @@ using Environment = std::map<std::string, std::string>;
 // The process's own environment as it is now.
 Environment processEnvironment();
 
-// Where the state is read from; tests give trees and an environment of their own.
-struct KernelRoots {
-    std::filesystem::path proc = "/proc";
-    std::filesystem::path sys = "/sys";
+// Where the state is read from; tests give a view and an environment of their own.
+struct KernelSources {
+    std::function<KernelView()> kernel = readKernelView;
     std::function<Environment()> environment = processEnvironment;
     // Searched for pppd after the PATH of the environment, which often lacks them.
     std::vector<std::filesystem::path> programDirs = {"/usr/local/sbin", "/usr/sbin", "/sbin"};
 };
 
-// Connected when a default route (IPv4 or IPv6) exists. Modem when a default route in effect
-// goes through a PPP or raw-IP link, LAN when through any other kind; proxy when the
-// environment names one; RAS installed when pppd is; configured when an interface other than
-// loopback is up with an address other than a link-local one; offline when none but loopback is
-// up. Modem busy never.
+// The kernel's part as stateOfKernel() gives it; proxy when the environment names one; RAS
+// installed when pppd is. Modem busy never. Each query reads every source once.
 class KernelConnectedState final : public ConnectedStateSource {
   public:
-    explicit KernelConnectedState(KernelRoots roots = {}) : roots_(std::move(roots)) {}
+    explicit KernelConnectedState(KernelSources sources = {}) : sources_(std::move(sources)) {}
     ConnectedState query() override;
 
   private:
-    KernelRoots roots_;
+    KernelSources sources_;
 };
 
 }  // namespace connection

@@ -106,4 +106,8 @@ bool isLinkLocalV6(const IpAddress& address) {
            (address.bytes[1] & 0xc0) == 0x80;
 }
 
+bool isLinkLocalV4(const IpAddress& address) {
+    return address.family == IpFamily::V4 && address.bytes[0] == 169 && address.bytes[1] == 254;
+}
+
 }  // namespace core

@@ -34,5 +34,7 @@ std::string ipText(const IpAddress& address);
 
 // fe80::/10, where an address means something only together with its interface.
 bool isLinkLocalV6(const IpAddress& address);
+// 169.254.0.0/16, the addresses a host gives itself when nothing configures it.
+bool isLinkLocalV4(const IpAddress& address);
 
 }  // namespace core

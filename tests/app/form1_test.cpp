@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 #include <map>
 
@@ -253,6 +254,45 @@ TEST_F(Form1Test, FastTraceIsReadableAtEveryYieldPaintsOnceAFrameAndEndsScrolled
     EXPECT_GT(report->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(Form1Test, ReportStaysWhereTheUserScrolledDuringATraceAndFollowsAgainFromItsEnd) {
+    constexpr int kHops = 40, kUp = 30, kBack = 35;
+    for (int ttl = 1; ttl < kHops; ++ttl)
+        echo.path[ttl] = {test::router("10.0." + std::to_string(ttl) + ".1")};
+    echo.path[kHops] = {test::echoFrom("10.0.0.9")};
+    auto* report = child<QPlainTextEdit>("Text4");
+    QScrollBar* bar = report->verticalScrollBar();
+    // The mouse wheel turned over the report, notches up (positive) or down.
+    const auto wheel = [report](int notches) {
+        const QPointF at(10, 10);
+        QWheelEvent turn(at, report->viewport()->mapToGlobal(at), QPoint(),
+                         QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                         false);
+        QApplication::sendEvent(report->viewport(), &turn);
+    };
+    // The report scrolls when the window paints, at most once a frame.
+    test::EventCounter paints(QEvent::Paint, [this](QObject* o) {
+        const auto* w = qobject_cast<QWidget*>(o);
+        return w && w->window() == form.get();
+    });
+    std::vector<int> away;  // probes after which the report was not where the user had left it
+    echo.duringSend = [&](int ttl) {
+        // The user reads the report's top, and later goes back to its end.
+        if (ttl == kUp) wheel(100);
+        if (ttl == kBack) wheel(-100);
+        // A probe to a real router waits long enough for the window to paint meanwhile.
+        const int before = paints.count;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > before; }, 1000)) << ttl;
+        const bool up = ttl >= kUp && ttl < kBack;
+        if (bar->value() != (up ? 0 : bar->maximum())) away.push_back(ttl);
+    };
+    child<QComboBox>("Combo1")->setCurrentText("target.test");
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(away, std::vector<int>{});
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(Form1Test, StopAndClosingEndARunningTrace) {

@@ -46,18 +46,41 @@ std::array<std::string, 6> windowFieldsIn(const Netns& ns, const std::vector<std
     return fields;
 }
 
-// A veth pair to a second namespace that stands for the gateway, 10.0.0.2.
-void vethDefaultRoute(Netns& ns, Netns& peer) {
-    ns.ip({"link", "add", "east", "type", "veth", "peer", "name", "west", "netns", peer.name()});
-    ns.ip({"addr", "add", "10.0.0.1/24", "dev", "east"});
-    peer.ip({"addr", "add", "10.0.0.2/24", "dev", "west"});
-    ns.ip({"link", "set", "east", "up"});
-    peer.ip({"link", "set", "west", "up"});
-    ns.ip({"route", "add", "default", "via", "10.0.0.2"});
+// A veth pair to a second namespace that stands for the gateway, with default routes over it.
+struct Veth {
+    std::vector<std::string> addresses{};  // of this end
+    std::vector<std::string> gateways{};   // one default route via each
+    std::string table{};                   // of the routes, the main one when empty
+    bool rule = false;                     // a rule makes ordinary traffic look the table up
+    bool carrier = true;                   // false: the gateway's end goes down at last
+};
+
+std::function<void(Netns&, Netns&)> veth(Veth v) {
+    return [v](Netns& ns, Netns& peer) {
+        ns.ip(
+            {"link", "add", "east", "type", "veth", "peer", "name", "west", "netns", peer.name()});
+        ns.ip({"link", "set", "east", "up"});
+        peer.ip({"link", "set", "west", "up"});
+        for (const std::string& a : v.addresses) {
+            std::vector<std::string> add{"addr", "add", a, "dev", "east"};
+            if (a.find(':') != std::string::npos) add.push_back("nodad");
+            ns.ip(add);
+        }
+        for (const std::string& gateway : v.gateways) {
+            const char* f = gateway.find(':') != std::string::npos ? "-6" : "-4";
+            std::vector<std::string> route{f,     "route", "add", "default",
+                                           "via", gateway, "dev", "east"};
+            if (!v.table.empty()) route.insert(route.end(), {"table", v.table});
+            ns.ip(route);
+            if (v.rule) ns.ip({f, "rule", "add", "lookup", v.table, "priority", "100"});
+        }
+        if (!v.carrier) peer.ip({"link", "set", "west", "down"});
+    };
 }
 
-// A tun device, as a VPN client makes one, that carries the default route.
-void tunDefaultRoute(Netns& ns, Netns&) {
+// A tun device, as a VPN client makes one, that carries the default route; with no program
+// behind it, it has no carrier.
+void tunWithoutItsProgram(Netns& ns, Netns&) {
     ns.ip({"tuntap", "add", "dev", "tun0", "mode", "tun"});
     ns.ip({"addr", "add", "10.9.0.1/24", "dev", "tun0"});
     ns.ip({"link", "set", "tun0", "up"});
@@ -76,29 +99,83 @@ TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
         const char* online;
         std::string summary;  // without the remote access sentence, which depends on pppd here
     };
+    const std::string lanConfigured = std::string(kConfigured) + kLan + ".";
+    const std::vector<std::string> both{"10.0.0.1/24", "fd00:1::1/64"},
+        bothGateways{"10.0.0.2", "fd00:1::2"};
     const Case cases[] = {
         {"no default route", [](Netns&, Netns&) {}, {}, "False", "False", "False", ""},
         {"veth with a default route",
-         vethDefaultRoute,
+         veth({.addresses = {"10.0.0.1/24"}, .gateways = {"10.0.0.2"}}),
          {},
          "True",
          "False",
          "True",
-         std::string(kConfigured) + kLan + "."},
+         lanConfigured},
         {"veth with a default route and http_proxy",
-         vethDefaultRoute,
+         veth({.addresses = {"10.0.0.1/24"}, .gateways = {"10.0.0.2"}}),
          {"http_proxy=http://proxy.test:3128"},
          "True",
          "True",
          "True",
          std::string(kConfigured) + kLan + ", and uses a proxy server. "},
-        {"tun device carrying the default route",
-         tunDefaultRoute,
+        {"veth with an IPv6 default route alone",
+         veth({.addresses = {"fd00:1::1/64"}, .gateways = {"fd00:1::2"}}),
          {},
          "True",
          "False",
          "True",
-         std::string(kConfigured) + kLan + "."},
+         lanConfigured},
+        // The kernel keeps the routes when the cable is pulled at the gateway's end.
+        {"default routes over a veth without carrier",
+         veth({.addresses = both, .gateways = bothGateways, .carrier = false}),
+         {},
+         "False",
+         "False",
+         "False",
+         ""},
+        {"default route over a tun device with no program behind it",
+         tunWithoutItsProgram,
+         {},
+         "False",
+         "False",
+         "False",
+         ""},
+        {"default routes in a table no rule looks up",
+         veth({.addresses = both, .gateways = bothGateways, .table = "100"}),
+         {},
+         "False",
+         "False",
+         "False",
+         ""},
+        {"IPv6 default route in a table no rule looks up",
+         veth({.addresses = {"fd00:1::1/64"}, .gateways = {"fd00:1::2"}, .table = "100"}),
+         {},
+         "False",
+         "False",
+         "False",
+         ""},
+        {"default routes in a table a rule looks up",
+         veth({.addresses = both, .gateways = bothGateways, .table = "100", .rule = true}),
+         {},
+         "True",
+         "False",
+         "True",
+         lanConfigured},
+        // Addresses a host gives itself: 169.254/16, and the IPv6 link-local one of every link.
+        {"IPv4 and IPv6 link-local addresses only",
+         veth({.addresses = {"169.254.7.1/16"}, .gateways = {"169.254.7.2"}}),
+         {},
+         "True",
+         "False",
+         "True",
+         std::string(kLan) + "."},
+        {"IPv6 link-local address only",
+         veth({.gateways = {"fe80::2"}}),
+         {},
+         "True",
+         "False",
+         "True",
+         std::string(kLan) + "."},
     };
     for (const Case& c : cases) {
         Netns ns, peer;

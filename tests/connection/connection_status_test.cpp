@@ -1,5 +1,5 @@
 // The connection status window: its design, empty fields at load, and a press that fills the
-// six fields in order, each from a query of its own.
+// six fields from one query.
 #include "connection/connection_status.h"
 
 #include <gtest/gtest.h>
@@ -93,20 +93,25 @@ TEST_F(ConnectionStatusTest, ShowsItselfAsDesignedWithEmptyFieldsAndAsksNothing)
     EXPECT_EQ(source.queries, 0);
 }
 
-TEST_F(ConnectionStatusTest, EachPressFillsTheSixFieldsInOrderFromSixQueries) {
-    // Field k shows what query k answered, so both the order and the separate queries show.
-    source.answers = {{0, 0x02}, {0, 0x00}, {0, 0x04}, {1, 0x00}, {0, 0x10}, {1, 0x40}};
+TEST_F(ConnectionStatusTest, EachPressFillsTheSixFieldsFromOneQuery) {
+    // The source answers differently each time: the fields of a press agree all the same.
+    source.answers = {{1, 0x46}, {0, 0x11}};
     QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
-    EXPECT_EQ(source.queries, 6);
-    const char* expected[] = {"True", "False", "True",
-                              "True", "True",  "You have a network connection configured.\n"};
+    EXPECT_EQ(source.queries, 1);
+    const char* expected[] = {"True",
+                              "False",
+                              "True",
+                              "True",
+                              "False",
+                              "You have a network connection configured.\n"
+                              "The local system connects to the Internet via a LAN, and uses a "
+                              "proxy server. "};
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(field(k), expected[k - 1]) << "Text" << k;
 
-    // The next press overwrites every field, also with the not-connected sentence.
-    source.answers = {{0, 0x11}};
-    source.queries = 0;
+    // The next press asks again and overwrites every field, also with the not-connected sentence.
     child<QLineEdit>("Text1")->setText("typed by the user");
     QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    EXPECT_EQ(source.queries, 2);
     const char* again[] = {"False", "True", "False",
                            "False", "True", "Not connected to the internet now."};
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(field(k), again[k - 1]) << "Text" << k;

@@ -62,6 +62,10 @@ TEST(IpAddress, KeepsTheFamilyTheBytesAndTheZone) {
     EXPECT_FALSE(core::isLinkLocalV6(core::parseIpAddress("fec0::1").value()));
     EXPECT_TRUE(core::isLinkLocalV6(core::parseIpAddress("febf::1").value()));
     EXPECT_FALSE(core::isLinkLocalV6(v4));
+    for (const char* text : {"169.254.0.0", "169.254.255.255"})
+        EXPECT_TRUE(core::isLinkLocalV4(core::parseIpAddress(text).value())) << text;
+    for (const char* text : {"169.253.255.255", "169.255.0.0", "10.169.254.1", "fe80::1"})
+        EXPECT_FALSE(core::isLinkLocalV4(core::parseIpAddress(text).value())) << text;
 }
 
 TEST(SocketAddress, CarriesBothFamiliesAndTurnsZonesIntoInterfaces) {

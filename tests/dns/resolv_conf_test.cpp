@@ -152,8 +152,8 @@ TEST_F(ResolvConfParamsTest, ReadsTheGivenFileAndTheHostNameUnderProc) {
     EXPECT_EQ(info->dnsServers, (std::vector<std::string>{"192.0.2.53", "2001:db8::53"}));
 }
 
-// Only a regular file is read, and only its first 64 KiB: a device, a FIFO nobody writes or a
-// directory reads as absent (this machine's server), at once.
+// Only a regular file of at most 64 KiB is read: a device, a FIFO nobody writes, a directory or
+// a longer file reads as absent (this machine's server), at once.
 TEST_F(ResolvConfParamsTest, AnythingButARegularFileReadsAsAbsent) {
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(path("dir"));
@@ -167,7 +167,7 @@ TEST_F(ResolvConfParamsTest, AnythingButARegularFileReadsAsAbsent) {
     std::ofstream(path("big")) << "nameserver 10.0.0.1\n"
                                << std::string(64 * 1024, '#') << "\nnameserver 10.0.0.2\n";
     EXPECT_EQ(dns::ResolvConfParams(test::onlyResolvConf(path("big"))).query()->dnsServers,
-              std::vector<std::string>{"10.0.0.1"});
+              std::vector<std::string>{"127.0.0.1"});
 }
 
 }  // namespace
