@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dotted_address.h"
+#include "core/ip_address.h"
 #include "tests/net/netns_chain.h"
 #include "tests/net/process.h"
 #include "trace/probe/probe_protocol.h"
@@ -46,7 +46,7 @@ Reply parseReply(const std::optional<std::string>& line) {
     if (parsed->kind == probe::ProbeReply::Kind::Unsent) reply.unsent = parsed->text;
     if (parsed->kind != probe::ProbeReply::Kind::Answered) return reply;
     reply.answered = true;
-    reply.from = core::dottedText(parsed->answer.from);
+    reply.from = core::ipText(parsed->answer.from);
     reply.microseconds = static_cast<long>(parsed->roundTrip.count());
     reply.type = parsed->answer.type;
     reply.code = parsed->answer.code;
@@ -64,7 +64,7 @@ class Helper {
 
     Reply probe(int ttl, const std::string& destination, int size, int timeoutMs) {
         const probe::ProbeRequest request{
-            static_cast<std::uint8_t>(ttl), core::parseDotted(destination).value(),
+            static_cast<std::uint8_t>(ttl), core::parseIpAddress(destination).value(),
             static_cast<std::size_t>(size), std::chrono::milliseconds(timeoutMs)};
         EXPECT_TRUE(process_.writeLine(probe::requestLine(request)));
         return parseReply(process_.readLine(request.timeout + 3s));
@@ -284,8 +284,9 @@ TEST_P(ProbeInChain, HeldToASteadyRateAfterABurst) {
     const auto helper = startHelper(*chain);
     auto& process = helper->process();
     constexpr int kAfterBurst = 500;
-    const auto request = probe::requestLine(
-        {64, core::parseDotted(chain->targetAddress()).value(), 32, std::chrono::milliseconds(0)});
+    const auto request =
+        probe::requestLine({64, core::parseIpAddress(chain->targetAddress()).value(), 32,
+                            std::chrono::milliseconds(0)});
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < probe::kProbeBurst + kAfterBurst; ++i)
         ASSERT_TRUE(process.writeLine(request));
@@ -415,7 +416,7 @@ TEST(ProbeFileCapability, OrdinaryUserGetsRawSocketAndKeepsNoCapability) {
         }
     }
     ASSERT_TRUE(
-        helper.writeLine(probe::requestLine({1, core::parseDotted(chain.targetAddress()).value(),
+        helper.writeLine(probe::requestLine({1, core::parseIpAddress(chain.targetAddress()).value(),
                                              32, std::chrono::milliseconds(3000)})));
     const Reply reply = parseReply(helper.readLine(6s));
     EXPECT_EQ(reply.from, chain.routerAddresses()[0]);
