@@ -80,6 +80,19 @@ class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
         for (int i = 0; i < list->count(); ++i) list1.push_back(list->item(i)->text().toInt());
     }
 
+    // The report lists every router and then the target, as traceroute does, and completes.
+    void expectEveryHopLikeTraceroute(const NetnsChain& chain) {
+        std::vector<std::string> expected = chain.routerAddresses();
+        expected.push_back(chain.targetAddress());
+        EXPECT_EQ(reportedHops(report), expected) << report.toStdString();
+        std::string output;
+        const auto traced = chain.tracerouteHops(&output);
+        ASSERT_TRUE(traced) << "traceroute is not installed";
+        EXPECT_EQ(reportedHops(report), *traced) << output;
+        EXPECT_TRUE(report.endsWith("\n\nTrace Route Complete")) << report.toStdString();
+        EXPECT_TRUE(messages.messages.empty());
+    }
+
     test::MessageRecorder messages;
     QString report;
     std::string text1;
@@ -90,16 +103,8 @@ TEST_P(TraceThroughNamespaces, ListsEveryRouterAndCompletesLikeTraceroute) {
     NetnsChain chain;
     trace(chain);
 
-    std::vector<std::string> expected = chain.routerAddresses();
-    expected.push_back(chain.targetAddress());
-    EXPECT_EQ(reportedHops(report), expected) << report.toStdString();
-    std::string output;
-    const auto traced = chain.tracerouteHops(&output);
-    ASSERT_TRUE(traced) << "traceroute is not installed";
-    EXPECT_EQ(reportedHops(report), *traced) << output;
-    EXPECT_TRUE(report.endsWith("\n\nTrace Route Complete")) << report.toStdString();
+    expectEveryHopLikeTraceroute(chain);
     EXPECT_EQ(list1, (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_P(TraceThroughNamespaces, SilentRouterTimesOutAndTheTraceGoesOn) {
@@ -173,16 +178,8 @@ TEST_P(TraceThroughIpv6Namespaces, ListsEveryRouterAndCompletesLikeTraceroute) {
     EXPECT_TRUE(
         report.startsWith("Tracing Route to 2001:DB8:7:0::2:\n\nHop #\t1\t<10 ms\t2001:db8:1::2\n"))
         << report.toStdString();
-    std::vector<std::string> expected = chain.routerAddresses();
-    expected.push_back(chain.targetAddress());
-    EXPECT_EQ(reportedHops(report), expected) << report.toStdString();
-    std::string output;
-    const auto traced = chain.tracerouteHops(&output);
-    ASSERT_TRUE(traced) << "traceroute is not installed";
-    EXPECT_EQ(reportedHops(report), *traced) << output;
-    EXPECT_TRUE(report.endsWith("\n\nTrace Route Complete")) << report.toStdString();
+    expectEveryHopLikeTraceroute(chain);
     EXPECT_EQ(list1, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_P(TraceThroughIpv6Namespaces, SilentRouterTimesOutAfterThreeAttempts) {

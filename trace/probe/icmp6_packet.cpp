@@ -16,10 +16,6 @@ constexpr std::uint8_t kNextHeaderFragment = 44;
 // RFC 4443: types 0 to 127 are errors, the rest informational.
 constexpr std::uint8_t kFirstInformational = 128;
 
-std::uint16_t readBig16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
 bool isOurRequest(std::span<const std::uint8_t> icmp, const Probe6Key& key) {
     return icmp.size() >= kIcmpHeaderSize && icmp[0] == kIcmp6EchoRequest &&
            readBig16(icmp, 4) == key.identifier && readBig16(icmp, 6) == key.sequence;

@@ -1,15 +1,13 @@
 // Writes the ICMPv6 fuzzer's seed corpus: a probe key followed by the answers a trace meets.
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <string>
 #include <vector>
 
+#include "tests/trace/probe/fuzz/seed_corpus.h"
 #include "trace/probe/icmp6_packet.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using seed::Bytes;
 
 constexpr std::uint16_t kIdentifier = 0x3de5;
 constexpr std::uint16_t kSequence = 7;
@@ -43,20 +41,13 @@ Bytes error(std::uint8_t type, std::uint8_t code, bool fragmented) {
     return icmp;
 }
 
-Bytes withKey(const Bytes& message) {
-    Bytes seed{kIdentifier >> 8, kIdentifier & 0xff, kSequence >> 8, kSequence & 0xff};
-    seed.insert(seed.end(), kTarget.begin(), kTarget.end());
-    seed.insert(seed.end(), message.begin(), message.end());
-    return seed;
+Bytes withKey(const Bytes& answer) {
+    return seed::withKey(kIdentifier, kSequence, kTarget, answer);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-        return 2;
-    }
     Bytes reply = probe::buildEcho6Request(kIdentifier, kSequence, 32);
     reply[0] = probe::kIcmp6EchoReply;
     const std::vector<Bytes> seeds{
@@ -66,10 +57,5 @@ int main(int argc, char** argv) {
         withKey(error(probe::kIcmp6TimeExceeded, 0, true)),
         withKey(probe::buildEcho6Request(kIdentifier, kSequence, 32)),  // the error queue's quote
     };
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        std::ofstream out(std::string(argv[1]) + "/seed-" + std::to_string(i), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seeds[i].data()),
-                  static_cast<std::streamsize>(seeds[i].size()));
-    }
-    return 0;
+    return seed::writeSeeds(argc, argv, seeds);
 }
