@@ -57,7 +57,8 @@ void removeStaleNamespaces() {
 
 std::optional<std::vector<std::string>> NetnsChain::tracerouteHops(std::string* output) const {
     std::string text;
-    std::vector<std::string> argv{"traceroute", "-I", "-n", "-q", "1", "-w", "1", "-m", "10"};
+    std::vector<std::string> argv{"traceroute", "-I", "-n", "-q", "1", "-N",
+                                  "1",          "-w", "1",  "-m", "10"};
     if (ipv6_) argv.push_back("-6");
     argv.push_back(targetAddress_);
     const int status = runIn(client_, argv, &text);

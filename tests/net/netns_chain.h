@@ -57,7 +57,7 @@ class NetnsChain {
     // argv run inside ns; returns its exit status and its output when asked.
     int runIn(const std::string& ns, const std::vector<std::string>& argv,
               std::string* output = nullptr) const;
-    // What traceroute -I -n (-6 for an IPv6 chain) reports from the client to the target, one
+    // What traceroute -I -n -N 1 (-6 for an IPv6 chain) reports from the client to the target, one
     // entry per hop: the address, or "*" for a hop that stayed silent. Nothing when traceroute
     // is not installed; output receives what it printed.
     std::optional<std::vector<std::string>> tracerouteHops(std::string* output = nullptr) const;
