@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dotted_address.h"
+#include "core/ip_address.h"
 #include "core/poll_waiter.h"
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
@@ -45,7 +45,7 @@ struct PerProbe {
 // A fresh helper per round.
 PerProbe rounds(core::FdWaiter& waiter, int count) {
     PerProbe perProbe;
-    const std::uint32_t loopback = *core::parseDotted("127.0.0.1");
+    const core::IpAddress loopback = *core::parseIpAddress("127.0.0.1");
     const std::string data(32, 'a');
     for (int r = 0; r < count; ++r) {
         trace::ProbeEchoService echo({OSTRELLE_PROBE_PATH}, waiter);

@@ -2,12 +2,13 @@
 //   trace_run [--netns NAME] [--probe PATH] HOST   (offscreen, unless QT_QPA_PLATFORM says)
 // With --netns the ICMP helper runs inside that network namespace (the benchmark's topology);
 // --probe runs another helper than the build's, such as the installed one.
-// Prints Text4, a line "List1: ..." and last "elapsed_ms: ..." (from the click until the report
-// holds its last line); message boxes, "shown_ms: ..." (until that line is painted) and the
-// longest gap between event-loop turns during the trace go to standard error.
+// Prints Text4, the lines "Text1: ..." and "List1: ..." and last "elapsed_ms: ..." (from the click
+// until the report holds its last line); message boxes, "shown_ms: ..." (until that line is
+// painted) and the longest gap between event-loop turns during the trace go to standard error.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -78,6 +79,8 @@ int main(int argc, char* argv[]) {
 
     std::printf("%s\n",
                 form.findChild<QPlainTextEdit*>("Text4")->toPlainText().toLocal8Bit().constData());
+    std::printf("Text1: %s\n",
+                form.findChild<QLineEdit*>("Text1")->text().toLocal8Bit().constData());
     const QListWidget* list = form.findChild<QListWidget*>("List1");
     std::string entries;
     for (int i = 0; i < list->count(); ++i)

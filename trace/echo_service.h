@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "core/ip_address.h"
+
 namespace trace {
 
 // What kind of ICMP answer came back; only the trace's unreachable rule looks at it.
 enum class AnswerKind { EchoReply, TimeExceeded, Unreachable, Other };
 
 struct EchoReply {
-    std::uint32_t address = 0;       // the node that answered, network byte order
+    core::IpAddress address;         // the node that answered
     std::int32_t roundTripTime = 0;  // milliseconds
     AnswerKind kind = AnswerKind::Other;
 };
@@ -39,9 +41,9 @@ class EchoService {
     // Opens the handle. On failure returns false and puts into why one line that tells the
     // user how to permit ICMP.
     virtual bool open(std::string& why) = 0;
-    // Sends one echo request with this TTL carrying data, and waits up to timeout for the
-    // answer that belongs to it.
-    virtual EchoResult sendEcho(std::uint32_t destination, std::uint8_t ttl,
+    // Sends one echo request with this TTL (the hop limit, over IPv6) carrying data, and waits
+    // up to timeout for the answer that belongs to it.
+    virtual EchoResult sendEcho(const core::IpAddress& destination, std::uint8_t ttl,
                                 const std::string& data, std::chrono::milliseconds timeout) = 0;
     virtual void close() = 0;
     // Abandons a pending sendEcho at once (Stop, Exit, closing the window); safe at any time.

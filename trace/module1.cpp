@@ -1,7 +1,6 @@
 // Module1's routines over the core socket, resolver and message interfaces.
 #include "trace/module1.h"
 
-#include "core/dotted_address.h"
 #include "core/host_resolver.h"
 #include "core/message_sink.h"
 #include "core/socket_library.h"
@@ -18,13 +17,13 @@ void StopSockets(core::SocketLibrary& sockets, core::MessageSink& messages) {
 }
 
 std::string ResolveHostText(core::HostResolver& resolver, const std::string& hostText) {
-    const auto address = resolver.firstIPv4(hostText);
+    const auto address = resolver.firstAddress(hostText);
     return address ? AddressToText(*address) : std::string();
 }
 
-std::string AddressToText(std::uint32_t address) {
-    const std::string dotted = core::dottedText(address);
-    return AnsiPointerToText(dotted.c_str());
+std::string AddressToText(const core::IpAddress& address) {
+    const std::string text = core::ipText(address);
+    return AnsiPointerToText(text.c_str());
 }
 
 std::string AnsiPointerToText(const char* text) { return text ? std::string(text) : std::string(); }

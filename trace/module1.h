@@ -1,8 +1,9 @@
 // Module1: the socket routines around a route trace.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "core/ip_address.h"
 
 namespace core {
 class HostResolver;
@@ -16,10 +17,11 @@ namespace trace::Module1 {
 bool StartSockets(core::SocketLibrary& sockets);
 // Releases the socket library; a failed release is shown as a warning and otherwise ignored.
 void StopSockets(core::SocketLibrary& sockets, core::MessageSink& messages);
-// Dotted text of the host's first IPv4 address, or empty text when the lookup fails.
+// The text of the host's address: dotted for its first IPv4 address, RFC 5952 for an IPv6 one
+// (an IPv6 literal, or a name with IPv6 addresses only); empty text when the lookup fails.
 std::string ResolveHostText(core::HostResolver& resolver, const std::string& hostText);
-// Dotted text of an address in network byte order.
-std::string AddressToText(std::uint32_t address);
+// Dotted text of an IPv4 address, RFC 5952 text (with its zone) of an IPv6 one.
+std::string AddressToText(const core::IpAddress& address);
 // A copy of a NUL-terminated text; empty for a null pointer.
 std::string AnsiPointerToText(const char* text);
 

@@ -6,14 +6,28 @@
 #include <limits>
 #include <optional>
 
+#include "trace/probe/icmp6_packet.h"
+#include "trace/probe/icmp_packet.h"
 #include "trace/probe/probe_protocol.h"
 
 namespace trace {
 
 namespace {
 
-AnswerKind kindOf(std::uint8_t type) {
-    switch (type) {
+AnswerKind kindOf(const probe::HopAnswer& answer) {
+    if (answer.from.family == core::IpFamily::V6) {
+        switch (answer.type) {
+            case probe::kIcmp6EchoReply:
+                return AnswerKind::EchoReply;
+            case probe::kIcmp6DestinationUnreachable:
+                return AnswerKind::Unreachable;
+            case probe::kIcmp6TimeExceeded:
+                return AnswerKind::TimeExceeded;
+            default:
+                return AnswerKind::Other;
+        }
+    }
+    switch (answer.type) {
         case probe::kEchoReply:
             return AnswerKind::EchoReply;
         case probe::kDestinationUnreachable:
@@ -34,7 +48,7 @@ EchoResult resultOf(const std::optional<probe::ProbeReply>& line) {
     constexpr std::int64_t maxMs = std::numeric_limits<std::int32_t>::max();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(line->roundTrip);
     const EchoReply reply{line->answer.from, static_cast<std::int32_t>(std::min(ms.count(), maxMs)),
-                          kindOf(line->answer.type)};
+                          kindOf(line->answer)};
     return {EchoStatus::Answered, reply, {}};
 }
 
@@ -110,7 +124,7 @@ ProbeEchoService::Opening ProbeEchoService::awaitReady(std::string& why) {
     return status == core::LineStatus::Cancelled ? Opening::Cancelled : Opening::Failed;
 }
 
-EchoResult ProbeEchoService::sendEcho(std::uint32_t destination, std::uint8_t ttl,
+EchoResult ProbeEchoService::sendEcho(const core::IpAddress& destination, std::uint8_t ttl,
                                       const std::string& data, std::chrono::milliseconds timeout) {
     if (!open_.process) return kLost;
     // The helper fills the data itself: the route trace only ever sends the letter "a".

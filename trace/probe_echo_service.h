@@ -31,8 +31,8 @@ class ProbeEchoService final : public EchoService {
 
     // Takes the helper prepare() started when it is still ready, else starts one.
     bool open(std::string& why) override;
-    EchoResult sendEcho(std::uint32_t destination, std::uint8_t ttl, const std::string& data,
-                        std::chrono::milliseconds timeout) override;
+    EchoResult sendEcho(const core::IpAddress& destination, std::uint8_t ttl,
+                        const std::string& data, std::chrono::milliseconds timeout) override;
     // Closes the helper's input, so it exits by itself; prepare() or the destructor reaps it.
     void close() override;
     void cancel() override;

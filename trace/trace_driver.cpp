@@ -3,6 +3,7 @@
 #include "trace/trace_driver.h"
 
 #include "core/dotted_address.h"
+#include "core/ip_address.h"
 #include "core/message_sink.h"
 #include "trace/hop_report.h"
 #include "trace/module1.h"
@@ -58,7 +59,8 @@ TraceEnd TraceDriver::run() {
         Module1::StopSockets(services_.sockets, services_.messages);
         return TraceEnd::Unresolved;
     }
-    const std::uint32_t destination = core::parseDotted(target).value_or(core::kNoAddress);
+    const core::IpAddress destination =
+        core::parseIpAddress(target).value_or(core::IpAddress::v4(core::kNoAddress));
 
     std::string why;
     if (!services_.echo.open(why)) {
@@ -80,7 +82,7 @@ TraceEnd TraceDriver::run() {
     return end;
 }
 
-TraceEnd TraceDriver::probeRoute(std::uint32_t destination, int packetSize) {
+TraceEnd TraceDriver::probeRoute(const core::IpAddress& destination, int packetSize) {
     std::string lastReply;
     EchoResult reply;
     for (int ttl = 1; ttl <= kMaxTtl; ++ttl) {
@@ -126,8 +128,8 @@ TraceEnd TraceDriver::probeRoute(std::uint32_t destination, int packetSize) {
     return TraceEnd::TtlExhausted;
 }
 
-std::int16_t TraceDriver::SendProbe(std::uint32_t destination, int packetSize, std::uint8_t ttl,
-                                    std::string& lastReply, EchoResult& reply) {
+std::int16_t TraceDriver::SendProbe(const core::IpAddress& destination, int packetSize,
+                                    std::uint8_t ttl, std::string& lastReply, EchoResult& reply) {
     const std::string data(static_cast<std::size_t>(packetSize), 'a');
     reply = services_.echo.sendEcho(destination, ttl, data, kProbeTimeout);
     if (stopRequested_ || reply.replies() != 1) return 1;

@@ -55,9 +55,10 @@ class TraceDriver {
 
   private:
     TraceEnd run();
-    TraceEnd probeRoute(std::uint32_t destination, int packetSize);
-    // 0 when exactly one reply came back and the hop has been reported, 1 otherwise.
-    std::int16_t SendProbe(std::uint32_t destination, int packetSize, std::uint8_t ttl,
+    TraceEnd probeRoute(const core::IpAddress& destination, int packetSize);
+    // 0 when exactly one reply came back and the hop has been reported, 1 otherwise. reply
+    // keeps the answering node's address as well as its text.
+    std::int16_t SendProbe(const core::IpAddress& destination, int packetSize, std::uint8_t ttl,
                            std::string& lastReply, EchoResult& reply);
     void ReportHop(std::uint8_t ttl, std::int32_t roundTripTime, const std::string& address);
     void tell(const std::string& text);

@@ -1,9 +1,11 @@
 // The route trace from the main window, with the real ICMP helper inside a chain of network
-// namespaces, through a raw socket and through a ping socket, checked against traceroute.
+// namespaces of either family, through a raw socket and through a ping socket, checked against
+// traceroute; and which family a typed host is traced over, by a whole program in a namespace.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include "dns/mx_query_context.h"
 #include "dns/system_mx_sources.h"
 #include "tests/net/netns_chain.h"
+#include "tests/net/process.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
 #include "trace/probe_echo_service.h"
@@ -71,13 +74,28 @@ class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
             QString::fromStdString(host.empty() ? chain.targetAddress() : host));
         QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
         report = form.findChild<QPlainTextEdit*>("Text4")->toPlainText();
+        text1 = form.findChild<QLineEdit*>("Text1")->text().toStdString();
         const QListWidget* list = form.findChild<QListWidget*>("List1");
         list1.clear();
         for (int i = 0; i < list->count(); ++i) list1.push_back(list->item(i)->text().toInt());
     }
 
+    // The report lists every router and then the target, as traceroute does, and completes.
+    void expectEveryHopLikeTraceroute(const NetnsChain& chain) {
+        std::vector<std::string> expected = chain.routerAddresses();
+        expected.push_back(chain.targetAddress());
+        EXPECT_EQ(reportedHops(report), expected) << report.toStdString();
+        std::string output;
+        const auto traced = chain.tracerouteHops(&output);
+        ASSERT_TRUE(traced) << "traceroute is not installed";
+        EXPECT_EQ(reportedHops(report), *traced) << output;
+        EXPECT_TRUE(report.endsWith("\n\nTrace Route Complete")) << report.toStdString();
+        EXPECT_TRUE(messages.messages.empty());
+    }
+
     test::MessageRecorder messages;
     QString report;
+    std::string text1;
     std::vector<int> list1;
 };
 
@@ -85,16 +103,8 @@ TEST_P(TraceThroughNamespaces, ListsEveryRouterAndCompletesLikeTraceroute) {
     NetnsChain chain;
     trace(chain);
 
-    std::vector<std::string> expected = chain.routerAddresses();
-    expected.push_back(chain.targetAddress());
-    EXPECT_EQ(reportedHops(report), expected) << report.toStdString();
-    std::string output;
-    const auto traced = chain.tracerouteHops(&output);
-    ASSERT_TRUE(traced) << "traceroute is not installed";
-    EXPECT_EQ(reportedHops(report), *traced) << output;
-    EXPECT_TRUE(report.endsWith("\n\nTrace Route Complete")) << report.toStdString();
+    expectEveryHopLikeTraceroute(chain);
     EXPECT_EQ(list1, (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_P(TraceThroughNamespaces, SilentRouterTimesOutAndTheTraceGoesOn) {
@@ -156,5 +166,98 @@ TEST_P(TraceThroughNamespaces, NonUnicastHostEndsAtTheFirstProbeWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Sockets, TraceThroughNamespaces, ::testing::Values("raw", "ping"),
                          [](const auto& info) { return info.param; });
+
+// The same window over IPv6: six routers and the target in 2001:db8::/32.
+class TraceThroughIpv6Namespaces : public TraceThroughNamespaces {};
+
+TEST_P(TraceThroughIpv6Namespaces, ListsEveryRouterAndCompletesLikeTraceroute) {
+    NetnsChain chain({.routers = 6, .ipv6 = true});
+    trace(chain, "2001:DB8:7:0::2");
+
+    EXPECT_EQ(text1, "2001:db8:7::2");
+    EXPECT_TRUE(
+        report.startsWith("Tracing Route to 2001:DB8:7:0::2:\n\nHop #\t1\t<10 ms\t2001:db8:1::2\n"))
+        << report.toStdString();
+    expectEveryHopLikeTraceroute(chain);
+    EXPECT_EQ(list1, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_P(TraceThroughIpv6Namespaces, SilentRouterTimesOutAfterThreeAttempts) {
+    NetnsChain chain({.routers = 6, .silentRouter = 2, .ipv6 = true});
+    trace(chain);
+
+    const auto& routers = chain.routerAddresses();
+    EXPECT_EQ(reportedHops(report),
+              (std::vector<std::string>{routers[0], "*", routers[2], routers[3], routers[4],
+                                        routers[5], chain.targetAddress()}))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains("Hop #\t2\t*\tRequest timed out.\n"));
+    EXPECT_TRUE(report.endsWith("Trace Route Complete"));
+    EXPECT_EQ(list1, (std::vector<int>{1, 2, 2, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_P(TraceThroughIpv6Namespaces, UnreachableRouteEndsTheTrace) {
+    NetnsChain chain({.routers = 6, .unreachableAt = 3, .ipv6 = true});
+    trace(chain);
+
+    const auto& routers = chain.routerAddresses();
+    EXPECT_EQ(reportedHops(report), (std::vector<std::string>{routers[0], routers[1], routers[2]}))
+        << report.toStdString();
+    EXPECT_TRUE(report.endsWith("\nDestination unreachable.")) << report.toStdString();
+    EXPECT_EQ(list1, (std::vector<int>{1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, TraceThroughIpv6Namespaces, ::testing::Values("raw", "ping"),
+                         [](const auto& info) { return info.param; });
+
+// Which family a typed host is traced over, and what is refused: the whole program (its
+// resolver included) runs in the client namespace of an IPv6 chain, whose own hosts file names
+// two hosts.
+TEST(TraceFamily, FollowsTheTypedHost) {
+    if (const std::string why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+    NetnsChain chain({.routers = 2, .ipv6 = true});
+    const std::string target = chain.targetAddress();
+    chain.setHosts(chain.clientNamespace(),
+                   "127.0.0.1 localhost\n"
+                   "127.0.0.1 both.test\n" +
+                       target + " both.test\n" + target + " six.test\n");
+    const std::string complete = "Trace Route Complete";
+    const std::string unsent = "Unable to send the echo request: ";
+    const struct {
+        std::string typed;
+        std::string text1;
+        std::string lastLine;  // of the report; empty: a message box instead, this one
+        std::string box;
+    } cases[] = {
+        {target, target, complete, ""},
+        {"[" + target + "]", target, complete, ""},
+        {NetnsChain::kFirstRouterLinkLocal, NetnsChain::kFirstRouterLinkLocal, complete, ""},
+        {"six.test", target, complete, ""},
+        // IPv4 first: the loopback answers at once.
+        {"both.test", "127.0.0.1", complete, ""},
+        {"::", "::", "", unsent + ":: is not a unicast address (it is the unspecified address)"},
+        {"ff02::1", "ff02::1", "",
+         unsent + "ff02::1 is not a unicast address (ff00::/8 is multicast)"},
+        {"::ffff:10.0.0.1", "::ffff:10.0.0.1", "",
+         unsent + "::ffff:10.0.0.1 is an IPv4-mapped address (trace 10.0.0.1 instead)"},
+        {"nothing.test", "", "", "Unable to resolve the host name"},
+    };
+    for (const auto& c : cases) {
+        auto argv = chain.clientExecPrefix();
+        argv.insert(argv.end(), {OSTRELLE_TRACE_RUN, "--probe", OSTRELLE_PROBE_PATH, c.typed});
+        std::string output;
+        ASSERT_EQ(testnet::runCommand(argv, &output), 0) << c.typed << ": " << output;
+        EXPECT_NE(output.find("\nText1: " + c.text1 + "\n"), std::string::npos)
+            << c.typed << ": " << output;
+        if (!c.lastLine.empty()) {
+            EXPECT_NE(output.find(c.lastLine + "\nText1:"), std::string::npos)
+                << c.typed << ": " << output;
+        }
+        if (!c.box.empty()) {
+            EXPECT_NE(output.find(": " + c.box + "\n"), std::string::npos)
+                << c.typed << ": " << output;
+        }
+    }
+}
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QtMath>
 #include <functional>
 #include <map>
 
@@ -208,6 +209,33 @@ TEST_F(Form1Test, TraceRunsFromTheButtonAndReenablesIt) {
     EXPECT_TRUE(child<QPushButton>("Command1")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("cmdStop")->isEnabled());
     EXPECT_EQ(log.back(), "echo close");
+}
+
+// The longest IPv6 text (39 characters) is one line of the report, all of it within reach of the
+// scroll bar, and Text1 holds the address as the report writes it.
+TEST_F(Form1Test, Ipv6AddressesShowInTheirOneFormAndTheLongestStaysReadable) {
+    const std::string longest = "2001:dbc8:1234:5678:9abc:def0:1234:5678";
+    ASSERT_EQ(longest.size(), 39u);
+    resolver.hosts["six.test"] = "2001:DBC8:1234:5678:9ABC:DEF0:1234:5678";
+    echo.path = {{1, {test::router("2001:db8:1::2", 12)}}, {2, {test::echoFrom(longest, 27)}}};
+    child<QComboBox>("Combo1")->setCurrentText("six.test");
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+
+    EXPECT_EQ(child<QLineEdit>("Text1")->text().toStdString(), longest);
+    auto* report = child<QPlainTextEdit>("Text4");
+    EXPECT_EQ(report->toPlainText().toStdString(),
+              "Tracing Route to six.test:\n\n"
+              "Hop #\t1\t12 ms\t2001:db8:1::2\n"
+              "Hop #\t2\t27 ms\t" +
+                  longest + "\n\nTrace Route Complete");
+    QApplication::processEvents();
+    const QTextBlock line = report->document()->findBlockByNumber(3);
+    ASSERT_TRUE(line.text().endsWith(QString::fromStdString(longest)));
+    ASSERT_EQ(line.layout()->lineCount(), 1);
+    const qreal lineEnd =
+        line.layout()->lineAt(0).naturalTextRect().right() + report->document()->documentMargin();
+    const QScrollBar* bar = report->horizontalScrollBar();
+    EXPECT_GE(bar->maximum() + report->viewport()->width(), qFloor(lineEnd));
 }
 
 TEST_F(Form1Test, EchoServiceGetsReadyWhenTheWindowOpensAndAfterEachTrace) {

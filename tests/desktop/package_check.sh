@@ -1,8 +1,8 @@
 #!/bin/bash
 # Checks the installed Debian package as an ordinary user meets it: the menu entry and metainfo
 # valid, the helper's capability, --version, the menu entry's command showing the main window
-# on a virtual display, and one route trace through the installed helper inside a chain of
-# network namespaces. The user is made for the check and removed after it.
+# on a virtual display, and one route trace of each IP family through the installed helper inside
+# a chain of network namespaces. The user is made for the check and removed after it.
 #   package_check.sh TRACE_RUN      (root, after apt-get install ./build-deb/ostrelle_*.deb)
 set -euo pipefail
 if [[ $(id -u) -ne 0 ]]; then
@@ -37,6 +37,7 @@ end_user_processes() {
 cleanup() {
     local status=$?
     bash "$chain" down "$prefix"
+    bash "$chain" down "${prefix}v"
     if id "$user" >/dev/null 2>&1; then
         end_user_processes
         if ! userdel "$user"; then
@@ -93,15 +94,24 @@ command=$(sed -n 's/^Exec=//p' "$entry")
     kill "$pid"
     exit 1' sh "$command" || fail "\"$command\" showed no main window within 10 s"
 
-echo "-- one route trace as $user through $probe"
-bash "$chain" up "$prefix" --routers 2 --out "$work/addresses"
-target=$(awk '$1 == "target" {print $2}' "$work/addresses")
+# check_trace PREFIX [CHAIN OPTION]: a trace as the user through the installed helper.
+check_trace() {
+    local prefix=$1 report target hop
+    shift
+    bash "$chain" up "$prefix" --routers 2 --out "$work/addresses" "$@"
+    target=$(awk '$1 == "target" {print $2}' "$work/addresses")
+    report=$(ip netns exec "${prefix}c" "${as_user[@]}" "$work/trace_run" --probe "$probe" "$target")
+    echo "$report"
+    for hop in $(awk '$1 == "router" {print $3}' "$work/addresses") "$target"; do
+        grep -q "$hop" <<<"$report" || fail "the trace did not list $hop"
+    done
+    grep -q "Trace Route Complete" <<<"$report" || fail "the trace did not complete"
+}
+
 # The runner comes from the build tree, which the user may not be able to read.
 install -m 755 "$trace_run" "$work/trace_run"
-report=$(ip netns exec "${prefix}c" "${as_user[@]}" "$work/trace_run" --probe "$probe" "$target")
-echo "$report"
-for hop in $(awk '$1 == "router" {print $3}' "$work/addresses") "$target"; do
-    grep -q "$hop" <<<"$report" || fail "the trace did not list $hop"
-done
-grep -q "Trace Route Complete" <<<"$report" || fail "the trace did not complete"
+echo "-- one route trace as $user through $probe"
+check_trace "$prefix"
+echo "-- one route trace over IPv6 as $user through $probe"
+check_trace "${prefix}v" --ipv6
 echo "package_check: all good"

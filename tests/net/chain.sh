@@ -3,13 +3,15 @@
 #
 #   chain.sh up PREFIX [--routers N] [--silent K] [--unreachable K] [--delay MS]
 #                      [--duplicate K] [--responder PATH] [--hop-delay MS] [--holder PATH]
-#                      [--quiet-target] [--out FILE]
+#                      [--quiet-target] [--ipv6] [--out FILE]
 #   chain.sh down PREFIX
 #
 # Namespaces are PREFIXc, PREFIXr1..PREFIXrN and PREFIXt. Link i (0..N) joins hop i to hop i+1
 # on 10.0.i.0/24, .1 on the client's side and .2 on the target's; in every namespace the
 # interface towards the client is "west" and the one towards the target "east". Each chain
 # has namespaces of its own, so chains built in parallel use the same addresses.
+# With --ipv6 the chain speaks IPv6 alone: link i is 2001:db8:<i+1>::/64, ::1 on the client's
+# side and ::2 on the target's, with the link-local addresses fe80::1 and fe80::2 beside them.
 #
 #   --routers N      routers between client and target (default 4, at least 1)
 #   --silent K       router K sends no ICMP time exceeded
@@ -22,11 +24,12 @@
 #                    answers (K - 1) * MS ms late (netem; where the kernel has none, each router
 #                    queues those packets to the holding program given by --holder)
 #   --quiet-target   the target ignores echo requests
+#   --ipv6           IPv6 addresses and routes only, ICMPv6 in place of ICMP above
 #   --out FILE       where to write the addresses instead of standard output
 #
 # up writes "client A", "router K A" (the address facing the client, the source of the
-# router's ICMP errors) and "target A", one per line. down removes everything up made; it
-# is idempotent, and up removes what it made when a step fails.
+# router's ICMP errors) and "target A", one per line, IPv6 ones in their RFC 5952 form. down
+# removes everything up made; it is idempotent, and up removes what it made when a step fails.
 set -euo pipefail
 
 usage() {
@@ -60,6 +63,8 @@ down() {
     for ns in $(chain_namespaces); do
         ip netns del "$ns" 2>/dev/null || true
     done
+    # What a test gave its namespaces in place of files of /etc (a hosts file).
+    rm -rf /etc/netns/"${prefix}"c /etc/netns/"${prefix}"t /etc/netns/"${prefix}"r[0-9]*
     rm -rf "$dir"
 }
 
@@ -72,18 +77,18 @@ in_ns() {
 silence_time_exceeded() {
     local ns=$1
     if command -v nft >/dev/null; then
-        in_ns "$ns" nft -f - <<'NFT'
-table ip chain_test {
+        in_ns "$ns" nft -f - <<NFT
+table $nft_family chain_test {
     chain output {
         type filter hook output priority 0; policy accept;
-        icmp type time-exceeded drop
+        $icmp type time-exceeded drop
     }
 }
 NFT
-    elif command -v iptables >/dev/null; then
-        in_ns "$ns" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -j DROP
+    elif command -v "$iptables" >/dev/null; then
+        in_ns "$ns" "$iptables" -A OUTPUT -p "$icmp" "--$icmp-type" time-exceeded -j DROP
     else
-        echo "chain.sh: --silent needs nft or iptables" >&2
+        echo "chain.sh: --silent needs nft or $iptables" >&2
         return 1
     fi
 }
@@ -92,20 +97,20 @@ duplicate_errors() {
     local ns=$1 neighbour=$2 type
     if command -v nft >/dev/null; then
         in_ns "$ns" nft -f - <<NFT
-table ip chain_dup {
+table $nft_family chain_dup {
     chain output {
         type filter hook output priority 0; policy accept;
-        icmp type { time-exceeded, destination-unreachable } dup to $neighbour device "west"
+        $icmp type { time-exceeded, destination-unreachable } dup to $neighbour device "west"
     }
 }
 NFT
-    elif command -v iptables >/dev/null; then
+    elif command -v "$iptables" >/dev/null; then
         for type in time-exceeded destination-unreachable; do
-            in_ns "$ns" iptables -t mangle -A OUTPUT -p icmp --icmp-type "$type" \
+            in_ns "$ns" "$iptables" -t mangle -A OUTPUT -p "$icmp" "--$icmp-type" "$type" \
                 -j TEE --gateway "$neighbour"
         done
     else
-        echo "chain.sh: --duplicate needs nft or iptables" >&2
+        echo "chain.sh: --duplicate needs nft or $iptables" >&2
         return 1
     fi
 }
@@ -119,8 +124,8 @@ delay_target() {
         echo "chain.sh: this kernel has no netem; --delay needs --responder" >&2
         return 1
     fi
-    in_ns "$ns" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
-    ip netns exec "$ns" "$responder" "$ms" </dev/null >/dev/null 2>&1 &
+    in_ns "$ns" sysctl -qw "$echo_ignore_all=1"
+    ip netns exec "$ns" "$responder" "$ms" "$family" </dev/null >/dev/null 2>&1 &
     local pid=$!
     echo "$pid" >"$(state_dir)/responder.pid"
     # Answering starts once its socket is open.
@@ -134,6 +139,17 @@ delay_target() {
     done
     echo "chain.sh: the echo responder did not start" >&2
     return 1
+}
+
+# know_neighbours LEFT RIGHT I: the neighbour entries of both ends of IPv6 link I, for good.
+know_neighbours() {
+    local left=$1 right=$2 i=$3 left_mac right_mac
+    left_mac=$(ip -n "$left" -br link show east | awk '{print $3}')
+    right_mac=$(ip -n "$right" -br link show west | awk '{print $3}')
+    ip -n "$left" neigh replace "$(link_address "$i" 2)" lladdr "$right_mac" dev east nud permanent
+    ip -n "$left" neigh replace fe80::2 lladdr "$right_mac" dev east nud permanent
+    ip -n "$right" neigh replace "$(link_address "$i" 1)" lladdr "$left_mac" dev west nud permanent
+    ip -n "$right" neigh replace fe80::1 lladdr "$left_mac" dev west nud permanent
 }
 
 # Holds what each router forwards towards the target for MS ms.
@@ -162,7 +178,7 @@ delay_hops() {
             echo "chain.sh: the holding program did not bind its queue in router $k" >&2
             return 1
         fi
-        in_ns "$ns" iptables -A FORWARD -i west -o east -j NFQUEUE --queue-num 0
+        in_ns "$ns" "$iptables" -A FORWARD -i west -o east -j NFQUEUE --queue-num 0
     done
 }
 
@@ -170,6 +186,7 @@ up() {
     local routers=4 silent=0 unreachable=0 duplicate=0 delay=0 hop_delay=0 quiet=0 out=""
     responder=""
     holder=""
+    family=4
     while [[ $# -gt 0 ]]; do
         case $1 in
             --routers) routers=$2; shift 2 ;;
@@ -181,6 +198,7 @@ up() {
             --hop-delay) hop_delay=$2; shift 2 ;;
             --holder) holder=$2; shift 2 ;;
             --quiet-target) quiet=1; shift ;;
+            --ipv6) family=6; shift ;;
             --out) out=$2; shift 2 ;;
             *) usage ;;
         esac
@@ -196,6 +214,15 @@ up() {
     trap 'exit 1' INT TERM
     mkdir -p "$(state_dir)"
 
+    # What the options above use, for the chain's family.
+    if ((family == 6)); then
+        nft_family=ip6 icmp=icmpv6 iptables=ip6tables
+        echo_ignore_all=net.ipv6.icmp.echo_ignore_all ratelimit=net.ipv6.icmp.ratelimit
+    else
+        nft_family=ip icmp=icmp iptables=iptables
+        echo_ignore_all=net.ipv4.icmp_echo_ignore_all ratelimit=net.ipv4.icmp_ratelimit
+    fi
+
     local names=("${prefix}c") k i j
     for ((k = 1; k <= routers; k++)); do names+=("${prefix}r$k"); done
     names+=("${prefix}t")
@@ -203,42 +230,62 @@ up() {
     for ns in "${names[@]}"; do
         ip netns add "$ns"
         ip -n "$ns" link set lo up
-        in_ns "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 2>/dev/null || true
+        if ((family == 6)); then
+            # Addresses usable at once: no duplicate address detection on the links to come.
+            in_ns "$ns" sysctl -qw net.ipv6.conf.default.accept_dad=0
+        else
+            in_ns "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 2>/dev/null || true
+        fi
     done
     for ((i = 0; i <= routers; i++)); do
         local left=${names[i]} right=${names[i + 1]}
         ip -n "$left" link add east type veth peer name west netns "$right"
-        ip -n "$left" addr add "10.0.$i.1/24" dev east
-        ip -n "$right" addr add "10.0.$i.2/24" dev west
+        if ((family == 6)); then
+            ip -n "$left" addr add "$(link_address "$i" 1)/64" dev east nodad
+            ip -n "$right" addr add "$(link_address "$i" 2)/64" dev west nodad
+            ip -n "$left" addr add fe80::1/64 dev east nodad
+            ip -n "$right" addr add fe80::2/64 dev west nodad
+        else
+            ip -n "$left" addr add "$(link_address "$i" 1)/24" dev east
+            ip -n "$right" addr add "$(link_address "$i" 2)/24" dev west
+        fi
         ip -n "$left" link set east up
         ip -n "$right" link set west up
+        # A link's first neighbour solicitation in its first half second or so goes unanswered,
+        # which would cost the first probe across it a second: each side knows the other's.
+        if ((family == 6)); then know_neighbours "$left" "$right" "$i"; fi
     done
-    ip -n "${prefix}c" route add default via 10.0.0.2
-    ip -n "${prefix}t" route add default via "10.0.$routers.1"
+    ip -n "${prefix}c" route add default via "$(link_address 0 2)"
+    ip -n "${prefix}t" route add default via "$(link_address "$routers" 1)"
     # Its answers to back-to-back runs must not be rate-limited.
-    in_ns "${prefix}t" sysctl -qw net.ipv4.icmp_ratelimit=0
+    in_ns "${prefix}t" sysctl -qw "$ratelimit=0"
     for ((k = 1; k <= routers; k++)); do
         ns=${prefix}r$k
-        in_ns "$ns" sysctl -qw net.ipv4.ip_forward=1
+        if ((family == 6)); then
+            in_ns "$ns" sysctl -qw net.ipv6.conf.all.forwarding=1
+        else
+            in_ns "$ns" sysctl -qw net.ipv4.ip_forward=1
+        fi
         # Tests probe the same router many times in a row; rate limits would eat answers.
-        in_ns "$ns" sysctl -qw net.ipv4.icmp_ratelimit=0
+        in_ns "$ns" sysctl -qw "$ratelimit=0"
         in_ns "$ns" sysctl -qw net.ipv4.icmp_errors_use_inbound_ifaddr=1
         for ((j = 0; j < k - 1; j++)); do
-            ip -n "$ns" route add "10.0.$j.0/24" via "10.0.$((k - 1)).1"
+            ip -n "$ns" route add "$(link_prefix "$j")" via "$(link_address $((k - 1)) 1)"
         done
         for ((j = k + 1; j <= routers; j++)); do
-            ip -n "$ns" route add "10.0.$j.0/24" via "10.0.$k.2"
+            ip -n "$ns" route add "$(link_prefix "$j")" via "$(link_address "$k" 2)"
         done
     done
-    local target=10.0.$routers.2
+    local target
+    target=$(link_address "$routers" 2)
     if ((silent >= 1 && silent <= routers)); then silence_time_exceeded "${prefix}r$silent"; fi
     if ((unreachable >= 1 && unreachable <= routers)); then
-        ip -n "${prefix}r$unreachable" route replace unreachable "$target/32"
+        ip -n "${prefix}r$unreachable" route replace unreachable "$target/$((family == 6 ? 128 : 32))"
     fi
     if ((duplicate >= 1 && duplicate <= routers)); then
-        duplicate_errors "${prefix}r$duplicate" "10.0.$((duplicate - 1)).1"
+        duplicate_errors "${prefix}r$duplicate" "$(link_address $((duplicate - 1)) 1)"
     fi
-    if ((quiet)); then in_ns "${prefix}t" sysctl -qw net.ipv4.icmp_echo_ignore_all=1; fi
+    if ((quiet)); then in_ns "${prefix}t" sysctl -qw "$echo_ignore_all=1"; fi
     if ((delay > 0)); then delay_target "${prefix}t" "$delay"; fi
     if ((hop_delay > 0)); then delay_hops "$routers" "$hop_delay"; fi
     built=1
@@ -250,11 +297,28 @@ up() {
     fi
 }
 
+# link_address I SIDE: the address of side 1 (towards the client) or 2 of link I.
+link_address() {
+    if ((family == 6)); then
+        echo "2001:db8:$(($1 + 1))::$2"
+    else
+        echo "10.0.$1.$2"
+    fi
+}
+
+link_prefix() {
+    if ((family == 6)); then
+        echo "2001:db8:$(($1 + 1))::/64"
+    else
+        echo "10.0.$1.0/24"
+    fi
+}
+
 addresses() {
     local routers=$1 k
-    echo "client 10.0.0.1"
-    for ((k = 1; k <= routers; k++)); do echo "router $k 10.0.$((k - 1)).2"; done
-    echo "target 10.0.$routers.2"
+    echo "client $(link_address 0 1)"
+    for ((k = 1; k <= routers; k++)); do echo "router $k $(link_address $((k - 1)) 2)"; done
+    echo "target $(link_address "$routers" 2)"
 }
 
 [[ $# -ge 2 ]] || usage

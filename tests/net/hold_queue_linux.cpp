@@ -1,7 +1,9 @@
 // ostrelle-test-hold-queue QUEUE MS: passes every packet of netfilter queue QUEUE on MS
 // milliseconds after it came in, for delayed-path chains on kernels without netem. It speaks
 // nfnetlink itself (bind the queue, metadata only, one verdict per packet), so no library is
-// needed; chain.sh starts one in each router and sends the packets it forwards through it.
+// needed; chain.sh starts one in each router and sends the packets it forwards through it, by
+// iptables or ip6tables: a queue takes both families' packets (kernels since 3.8 bind a queue
+// whatever family the bind names).
 #include <arpa/inet.h>
 #include <linux/netfilter.h>
 #include <linux/netfilter/nfnetlink.h>

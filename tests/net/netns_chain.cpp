@@ -57,9 +57,11 @@ void removeStaleNamespaces() {
 
 std::optional<std::vector<std::string>> NetnsChain::tracerouteHops(std::string* output) const {
     std::string text;
-    const int status =
-        runIn(client_, {"traceroute", "-I", "-n", "-q", "1", "-w", "1", "-m", "10", targetAddress_},
-              &text);
+    std::vector<std::string> argv{"traceroute", "-I", "-n", "-q", "1", "-N",
+                                  "1",          "-w", "1",  "-m", "10"};
+    if (ipv6_) argv.push_back("-6");
+    argv.push_back(targetAddress_);
+    const int status = runIn(client_, argv, &text);
     if (output) *output = text;
     if (status == -1) return std::nullopt;
     std::vector<std::string> hops;
@@ -82,7 +84,10 @@ std::string NetnsChain::unavailableReason() {
 }
 
 NetnsChain::NetnsChain(const ChainOptions& options)
-    : prefix_(newNamespacePrefix()), client_(prefix_ + "c"), target_(prefix_ + "t") {
+    : prefix_(newNamespacePrefix()),
+      ipv6_(options.ipv6),
+      client_(prefix_ + "c"),
+      target_(prefix_ + "t") {
     removeStaleNamespaces();
     const std::string file = "/tmp/" + prefix_ + ".addresses";
     auto argv = chainCommand("up", prefix_);
@@ -96,6 +101,7 @@ NetnsChain::NetnsChain(const ChainOptions& options)
     if (options.unreachableAt) add("--unreachable", std::to_string(options.unreachableAt));
     if (options.duplicateErrorsAt) add("--duplicate", std::to_string(options.duplicateErrorsAt));
     if (options.quietTarget) add("--quiet-target", "");
+    if (options.ipv6) add("--ipv6", "");
     if (options.targetDelay.count() > 0) {
         add("--delay", std::to_string(options.targetDelay.count()));
         add("--responder", OSTRELLE_LATE_ECHO);
@@ -134,6 +140,12 @@ int NetnsChain::runIn(const std::string& ns, const std::vector<std::string>& arg
     auto command = execPrefix(ns);
     command.insert(command.end(), argv.begin(), argv.end());
     return runCommand(command, output);
+}
+
+void NetnsChain::setHosts(const std::string& ns, const std::string& text) const {
+    const std::filesystem::path dir = std::filesystem::path("/etc/netns") / ns;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "hosts") << text;
 }
 
 void NetnsChain::setSysctl(const std::string& ns, const std::string& key,

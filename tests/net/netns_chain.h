@@ -24,6 +24,7 @@ struct ChainOptions {
     int duplicateErrorsAt = 0;  // 1..routers: that router sends each ICMP error twice
     std::chrono::milliseconds targetDelay{0};  // everything the target sends is this late
     bool quietTarget = false;                  // the target ignores echo requests
+    bool ipv6 = false;  // IPv6 alone, in 2001:db8::/32, and ICMPv6 for all of the above
 };
 
 class NetnsChain {
@@ -56,15 +57,21 @@ class NetnsChain {
     // argv run inside ns; returns its exit status and its output when asked.
     int runIn(const std::string& ns, const std::vector<std::string>& argv,
               std::string* output = nullptr) const;
-    // What traceroute -I -n reports from the client to the target, one entry per hop: the
-    // address, or "*" for a hop that stayed silent. Nothing when traceroute is not installed;
-    // output receives what it printed.
+    // What traceroute -I -n -N 1 (-6 for an IPv6 chain) reports from the client to the target, one
+    // entry per hop: the address, or "*" for a hop that stayed silent. Nothing when traceroute
+    // is not installed; output receives what it printed.
     std::optional<std::vector<std::string>> tracerouteHops(std::string* output = nullptr) const;
     // Sets a sysctl of that namespace only (e.g. net.ipv4.ping_group_range); throws on failure.
     void setSysctl(const std::string& ns, const std::string& key, const std::string& value) const;
+    // What programs run in ns (with execPrefix) read as /etc/hosts; removed with the chain.
+    void setHosts(const std::string& ns, const std::string& text) const;
+
+    // Over IPv6, router 1's link-local address as the client reaches it.
+    static constexpr const char* kFirstRouterLinkLocal = "fe80::2%east";
 
   private:
     std::string prefix_;
+    bool ipv6_ = false;
     std::string client_;
     std::string target_;
     std::string clientAddress_;

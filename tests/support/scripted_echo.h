@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/dotted_address.h"
+#include "core/ip_address.h"
 #include "tests/support/call_log.h"
 #include "trace/echo_service.h"
 
@@ -37,7 +37,7 @@ inline Answer unreachable(std::string from, std::int32_t rtt = 5) {
 using Path = std::map<int, std::vector<Answer>>;
 
 struct SentProbe {
-    std::uint32_t destination;
+    core::IpAddress destination;
     int ttl;
     std::string data;
     std::chrono::milliseconds timeout;
@@ -64,7 +64,8 @@ class ScriptedEcho final : public trace::EchoService {
         if (!openOk) whyOut = why;
         return openOk;
     }
-    trace::EchoResult sendEcho(std::uint32_t destination, std::uint8_t ttl, const std::string& data,
+    trace::EchoResult sendEcho(const core::IpAddress& destination, std::uint8_t ttl,
+                               const std::string& data,
                                std::chrono::milliseconds timeout) override {
         sent.push_back({destination, ttl, data, timeout});
         sending_ = true;
@@ -82,7 +83,7 @@ class ScriptedEcho final : public trace::EchoService {
             const Answer& a = answers[attempts_[ttl]++];
             if (!a.silent) {
                 result.status = trace::EchoStatus::Answered;
-                result.reply = {*core::parseDotted(a.from), a.rtt, a.kind};
+                result.reply = {*core::parseIpAddress(a.from), a.rtt, a.kind};
             }
         }
         return result;

@@ -9,9 +9,10 @@
 #include <thread>
 #include <utility>
 
-#include "core/dotted_address.h"
+#include "core/ip_address.h"
 #include "core/poll_waiter.h"
 #include "tests/support/fake_waiter.h"
+#include "trace/probe/icmp_packet.h"
 #include "trace/probe/probe_protocol.h"
 #include "trace/probe_echo_service.h"
 
@@ -22,9 +23,9 @@ using trace::AnswerKind;
 using trace::EchoStatus;
 
 const trace::ProbeTimings kQuick{200ms, 50ms, 100ms};
-const std::uint32_t kTarget = *core::parseDotted("192.0.2.9");
+const core::IpAddress kTarget = *core::parseIpAddress("192.0.2.9");
 const std::string kHopLine =
-    probe::replyLine(probe::Answer{*core::parseDotted("10.0.0.1"), probe::kTimeExceeded, 0},
+    probe::replyLine(probe::HopAnswer{*core::parseIpAddress("10.0.0.1"), probe::kTimeExceeded, 0},
                      std::chrono::microseconds(900));
 
 class EchoClientTest : public ::testing::Test {
@@ -127,9 +128,9 @@ TEST_F(EchoClientTest, OpenOfAMissingHelperNamesIt) {
 }
 
 TEST_F(EchoClientTest, EachAnswerLineGivesItsStatus) {
-    using probe::Answer;
+    using Answer = probe::HopAnswer;
     using std::chrono::microseconds;
-    const auto from = [](const char* text) { return *core::parseDotted(text); };
+    const auto from = [](const char* text) { return *core::parseIpAddress(text); };
     const struct {
         std::string line;
         EchoStatus status;
@@ -152,6 +153,17 @@ TEST_F(EchoClientTest, EachAnswerLineGivesItsStatus) {
          "Network is unreachable"},
         {probe::errorLine("bad request"), EchoStatus::Silent, "", 0, AnswerKind::Other, ""},
         {"garbage", EchoStatus::Silent, "", 0, AnswerKind::Other, ""},
+        // ICMPv6 types mean other things than ICMP's: 3 is time exceeded, 1 unreachable.
+        {probe::replyLine(Answer{from("2001:db8:1::2"), 3, 0}, microseconds(4000)),
+         EchoStatus::Answered, "2001:db8:1::2", 4, AnswerKind::TimeExceeded, ""},
+        {probe::replyLine(Answer{from("2001:db8:3::2"), 1, 0}, microseconds(4000)),
+         EchoStatus::Answered, "2001:db8:3::2", 4, AnswerKind::Unreachable, ""},
+        {probe::replyLine(Answer{from("fe80::1%west"), 129, 0}, microseconds(4000)),
+         EchoStatus::Answered, "fe80::1%west", 4, AnswerKind::EchoReply, ""},
+        {probe::replyLine(Answer{from("2001:db8:1::2"), 11, 0}, microseconds(4000)),
+         EchoStatus::Answered, "2001:db8:1::2", 4, AnswerKind::Other, ""},
+        {probe::replyLine(Answer{from("2001:db8:1::2"), 4, 1}, microseconds(4000)),
+         EchoStatus::Answered, "2001:db8:1::2", 4, AnswerKind::Other, ""},
         // Still in step after all of the above.
         {probe::replyLine(Answer{from("10.0.0.5"), 0, 0}, microseconds(2000)), EchoStatus::Answered,
          "10.0.0.5", 2, AnswerKind::EchoReply, ""},
@@ -167,7 +179,7 @@ TEST_F(EchoClientTest, EachAnswerLineGivesItsStatus) {
         EXPECT_EQ(r.status, c.status) << c.line;
         EXPECT_EQ(r.unsent, c.unsent) << c.line;
         if (c.status != EchoStatus::Answered) continue;
-        EXPECT_EQ(core::dottedText(r.reply.address), c.address) << c.line;
+        EXPECT_EQ(core::ipText(r.reply.address), c.address) << c.line;
         EXPECT_EQ(r.reply.roundTripTime, c.ms) << c.line;
         EXPECT_EQ(r.reply.kind, c.kind) << c.line;
     }
@@ -178,7 +190,7 @@ TEST_F(EchoClientTest, RequestsCarryTtlDestinationSizeAndTimeout) {
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
     service.sendEcho(kTarget, 1, std::string(32, 'a'), 2400ms);
-    service.sendEcho(*core::parseDotted("10.0.0.1"), 255, std::string(128, 'a'), 150ms);
+    service.sendEcho(*core::parseIpAddress("10.0.0.1"), 255, std::string(128, 'a'), 150ms);
     service.close();
     service.prepare();  // which reaps the closed helper
     const auto lines = requests();
@@ -187,7 +199,7 @@ TEST_F(EchoClientTest, RequestsCarryTtlDestinationSizeAndTimeout) {
     EXPECT_EQ(lines[2], "eof");
     EXPECT_EQ(probe::parseRequest(lines[0]).request, (probe::ProbeRequest{1, kTarget, 32, 2400ms}));
     EXPECT_EQ(probe::parseRequest(lines[1]).request,
-              (probe::ProbeRequest{255, *core::parseDotted("10.0.0.1"), 128, 150ms}));
+              (probe::ProbeRequest{255, *core::parseIpAddress("10.0.0.1"), 128, 150ms}));
 }
 
 TEST_F(EchoClientTest, HelperThatDiesGivesNoRepliesUntilOpenedAgain) {

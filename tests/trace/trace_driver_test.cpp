@@ -259,8 +259,29 @@ TEST_F(TraceDriverTest, HostTextGoesToTheLookupAndHeaderAsTyped) {
     EXPECT_EQ(driver.TraceRT(), TraceEnd::Completed);
     EXPECT_EQ(log[1], "resolve ' example.test '");
     EXPECT_TRUE(fields.t4.starts_with("Tracing Route to  example.test :\r\n\r\n"));
-    EXPECT_EQ(echo.sent[0].destination, *core::parseDotted("192.0.2.9"));
+    EXPECT_EQ(echo.sent[0].destination, *core::parseIpAddress("192.0.2.9"));
     EXPECT_EQ(echo.sent[0].timeout, std::chrono::milliseconds(2400));
+}
+
+// The same rules over IPv6: the address shown in its one RFC 5952 form, in Text1 and in the
+// report, where the completion test finds it.
+TEST_F(TraceDriverTest, Ipv6HostIsTracedLikeAnIpv4One) {
+    fields.host = "six.test";
+    resolver.hosts = {{"six.test", "2001:DB8:0:0::9"}};
+    echo.path = {{1, {router("2001:db8:1::2", 1)}},
+                 {2, {silent(), silent(), silent()}},
+                 {3, {echoFrom("2001:db8::9", 30)}}};
+
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::Completed);
+    EXPECT_EQ(fields.t1, "2001:db8::9");
+    EXPECT_EQ(fields.t4,
+              "Tracing Route to six.test:\r\n\r\n"
+              "Hop #\t1\t<10 ms\t2001:db8:1::2\r\n"
+              "Hop #\t2\t*\tRequest timed out.\r\n"
+              "Hop #\t3\t30 ms\t2001:db8::9\r\n" +
+                  kComplete);
+    EXPECT_EQ(fields.list1, (std::vector<std::string>{"1", "2", "2", "2", "3"}));
+    EXPECT_EQ(echo.sent[0].destination, *core::parseIpAddress("2001:db8::9"));
 }
 
 TEST_F(TraceDriverTest, PacketDataIsTheLetterATimesTheNormalisedSize) {

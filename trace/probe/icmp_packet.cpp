@@ -11,10 +11,6 @@ constexpr std::size_t kMinIpHeaderSize = 20;
 constexpr std::uint8_t kProtocolIcmp = 1;
 constexpr std::uint8_t kRedirect = 5;
 
-std::uint16_t readBig16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
 // Addresses stay in network order, so they are copied, not decoded.
 std::uint32_t readAddress(std::span<const std::uint8_t> bytes, std::size_t at) {
     std::uint32_t address;
@@ -49,6 +45,10 @@ bool isOurReply(std::span<const std::uint8_t> icmp, std::uint32_t from, const Pr
 }
 
 }  // namespace
+
+std::uint16_t readBig16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
 
 std::uint16_t internetChecksum(std::span<const std::uint8_t> bytes) {
     std::uint32_t sum = 0;

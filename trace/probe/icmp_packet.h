@@ -30,6 +30,9 @@ struct Answer {
     friend bool operator==(const Answer&, const Answer&) = default;
 };
 
+// The 16-bit big-endian number at bytes[at], bytes[at + 1].
+std::uint16_t readBig16(std::span<const std::uint8_t> bytes, std::size_t at);
+
 // The Internet checksum (RFC 1071) of bytes, ready to store big-endian.
 std::uint16_t internetChecksum(std::span<const std::uint8_t> bytes);
 

@@ -1,7 +1,9 @@
-// The ICMP socket on Linux: ping (datagram) socket with its error queue, or raw socket.
+// The ICMP socket of either family on Linux: ping (datagram) socket with its error queue, or raw
+// socket.
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/random.h>
@@ -12,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "trace/probe/icmp6_packet.h"
+#include "trace/probe/icmp_packet.h"
 #include "trace/probe/icmp_socket.h"
 #include "trace/probe/privileges.h"
 
@@ -20,7 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Large enough for the biggest IPv4 datagram, so nothing we accept is ever cut.
+// Large enough for the biggest datagram, so nothing we accept is ever cut.
 constexpr std::size_t kBufferSize = 65536;
 
 std::uint16_t randomIdentifier() {
@@ -38,65 +42,121 @@ timespec toTimespec(Clock::duration left) {
 
 bool isPermissionError(int error) { return error == EACCES || error == EPERM; }
 
+core::IpAddress anyAddress(core::IpFamily family) {
+    core::IpAddress any;
+    any.family = family;
+    return any;
+}
+
+Ip6Bytes bytesOf(const core::IpAddress& address) {
+    Ip6Bytes bytes;
+    std::copy(address.bytes.begin(), address.bytes.end(), bytes.begin());
+    return bytes;
+}
+
+Ip6Bytes bytesOf(const sockaddr_in6& address) {
+    Ip6Bytes bytes;
+    std::memcpy(bytes.data(), &address.sin6_addr, bytes.size());
+    return bytes;
+}
+
+std::optional<HopAnswer> fromV6(const std::optional<Answer6>& answer, const sockaddr_in6& from) {
+    if (!answer) return std::nullopt;
+    const auto address = core::ipAddressOf(reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    if (!address) return std::nullopt;
+    return HopAnswer{*address, answer->type, answer->code};
+}
+
+std::optional<HopAnswer> fromV4(const std::optional<Answer>& answer) {
+    if (!answer) return std::nullopt;
+    return HopAnswer{core::IpAddress::v4(answer->from), answer->type, answer->code};
+}
+
+// The ancillary data of recvmsg, with room for an extended error and its offender.
+struct Received {
+    sockaddr_storage name{};
+    alignas(cmsghdr) char control[512];
+    iovec data{};
+    msghdr message{};
+    explicit Received(std::vector<std::uint8_t>& buffer) {
+        data = {buffer.data(), buffer.size()};
+        message.msg_name = &name;
+        message.msg_namelen = sizeof name;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+};
+
 }  // namespace
 
 IcmpSocket::~IcmpSocket() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+bool IcmpSocket::fail(int& error) {
+    error = errno;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return false;
+}
+
 bool IcmpSocket::openPing(int& error) {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd_ < 0) {
-        error = errno;
-        return false;
-    }
+    const bool v6 = family_ == core::IpFamily::V6;
+    fd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC,
+                 v6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP});
+    if (fd_ < 0) return fail(error);
     const int on = 1;
-    if (setsockopt(fd_, SOL_IP, IP_RECVERR, &on, sizeof on) != 0) {
-        error = errno;
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
+    const bool recvErr = v6 ? setsockopt(fd_, SOL_IPV6, IPV6_RECVERR, &on, sizeof on) == 0
+                            : setsockopt(fd_, SOL_IP, IP_RECVERR, &on, sizeof on) == 0;
+    if (!recvErr) return fail(error);
     // The kernel puts the bound "port" into the identifier field, so we choose it by binding.
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
     bool bound = false;
     for (int attempt = 0; attempt < 8 && !bound; ++attempt) {
-        local.sin_port = htons(randomIdentifier());
-        bound = bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+        const auto local = core::socketAddress(anyAddress(family_), randomIdentifier());
+        bound = bind(fd_, local->get(), local->length) == 0;
     }
     if (!bound) {
-        local.sin_port = 0;
-        bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        const auto local = core::socketAddress(anyAddress(family_), 0);
+        bind(fd_, local->get(), local->length);
     }
+    sockaddr_storage local{};
     socklen_t length = sizeof local;
     const bool named = getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) == 0;
-    if (!named || local.sin_port == 0) {
-        error = named ? EADDRINUSE : errno;
-        ::close(fd_);
-        fd_ = -1;
-        return false;
+    // sin_port and sin6_port lie at the same place.
+    const in_port_t port = reinterpret_cast<const sockaddr_in*>(&local)->sin_port;
+    if (!named || port == 0) {
+        if (named) errno = EADDRINUSE;
+        return fail(error);
     }
-    identifier_ = ntohs(local.sin_port);
+    identifier_ = ntohs(port);
     ping_ = true;
     return true;
 }
 
 bool IcmpSocket::openRaw(int& error) {
-    fd_ = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd_ < 0) {
-        error = errno;
-        return false;
-    }
+    const bool v6 = family_ == core::IpFamily::V6;
+    fd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_RAW | SOCK_CLOEXEC,
+                 v6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP});
+    if (fd_ < 0) return fail(error);
     // A raw socket sees all ICMP of the host; let the kernel pass only possible answers.
-    icmp_filter filter{};
-    filter.data = ~((1u << kEchoReply) | (1u << kTimeExceeded) | (1u << kDestinationUnreachable));
-    if (setsockopt(fd_, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0) {
-        error = errno;
-        ::close(fd_);
-        fd_ = -1;
-        return false;
+    bool filtered;
+    if (v6) {
+        icmp6_filter filter;
+        ICMP6_FILTER_SETBLOCKALL(&filter);
+        for (const int type : {kIcmp6EchoReply, kIcmp6DestinationUnreachable, kIcmp6PacketTooBig,
+                               kIcmp6TimeExceeded, kIcmp6ParameterProblem}) {
+            ICMP6_FILTER_SETPASS(type, &filter);
+        }
+        filtered = setsockopt(fd_, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter) == 0;
+    } else {
+        icmp_filter filter{};
+        filter.data =
+            ~((1u << kEchoReply) | (1u << kTimeExceeded) | (1u << kDestinationUnreachable));
+        filtered = setsockopt(fd_, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) == 0;
     }
+    if (!filtered) return fail(error);
     identifier_ = randomIdentifier();
     ping_ = false;
     return true;
@@ -112,66 +172,26 @@ bool IcmpSocket::open(SocketChoice choice, std::string& why) {
         buffer_.resize(kBufferSize);
         return true;
     }
-    const int error = choice == SocketChoice::Ping ? pingError : rawError;
-    if (isPermissionError(pingError) || isPermissionError(rawError)) {
+    int error = choice == SocketChoice::Ping ? pingError : rawError;
+    // A kernel without IPv6 refuses the family before it asks for any permission.
+    if (pingError == EAFNOSUPPORT || rawError == EAFNOSUPPORT) {
+        error = EAFNOSUPPORT;
+    } else if (isPermissionError(pingError) || isPermissionError(rawError)) {
         why = permissionAdvice(helperPath());
-    } else {
-        why = std::string("cannot open an ICMP socket: ") + std::strerror(error);
+        return false;
     }
+    why = std::string(family_ == core::IpFamily::V6 ? "cannot open an ICMPv6 socket: "
+                                                    : "cannot open an ICMP socket: ") +
+          std::strerror(error);
     return false;
 }
 
-std::optional<Answer> IcmpSocket::receiveRaw(const ProbeKey& key, Clock::time_point& at) {
+std::optional<HopAnswer> IcmpSocket::receiveRaw(const Pending& probe, Clock::time_point& at) {
+    const bool v6 = family_ == core::IpFamily::V6;
+    const ProbeKey key{probe.identifier, probe.sequence, probe.destination.v4Address()};
+    const Probe6Key key6{probe.identifier, probe.sequence, bytesOf(probe.destination)};
     for (;;) {
-        const ssize_t got = recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        at = Clock::now();
-        const auto answer =
-            matchRawPacket(std::span(buffer_.data(), static_cast<std::size_t>(got)), key);
-        if (answer) return answer;
-    }
-}
-
-std::optional<Answer> IcmpSocket::receivePing(const ProbeKey& key, Clock::time_point& at) {
-    // ICMP errors about our requests wait in the error queue.
-    for (;;) {
-        sockaddr_in original{};
-        iovec data{buffer_.data(), buffer_.size()};
-        alignas(cmsghdr) char control[512];
-        msghdr message{};
-        message.msg_name = &original;
-        message.msg_namelen = sizeof original;
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = recvmsg(fd_, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        at = Clock::now();
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR) continue;
-            sock_extended_err error;
-            std::memcpy(&error, CMSG_DATA(c), sizeof error);
-            if (error.ee_origin != SO_EE_ORIGIN_ICMP) continue;
-            sockaddr_in offender;
-            std::memcpy(&offender,
-                        SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(c))),
-                        sizeof offender);
-            const auto answer = matchPingError(
-                std::span(buffer_.data(), static_cast<std::size_t>(got)), original.sin_addr.s_addr,
-                offender.sin_addr.s_addr, error.ee_type, error.ee_code, key);
-            if (answer) return answer;
-        }
-    }
-    // Echo replies come as ordinary datagrams, ICMP header first.
-    for (;;) {
-        sockaddr_in from{};
+        sockaddr_in6 from{};
         socklen_t length = sizeof from;
         const ssize_t got = recvfrom(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
                                      reinterpret_cast<sockaddr*>(&from), &length);
@@ -180,33 +200,113 @@ std::optional<Answer> IcmpSocket::receivePing(const ProbeKey& key, Clock::time_p
             return std::nullopt;
         }
         at = Clock::now();
-        const auto answer = matchPingReply(std::span(buffer_.data(), static_cast<std::size_t>(got)),
-                                           from.sin_addr.s_addr, key);
+        const std::span packet(buffer_.data(), static_cast<std::size_t>(got));
+        // IPv4 comes with its IP header, which names the sender; IPv6 without.
+        const auto answer = v6 ? fromV6(matchRaw6Packet(packet, bytesOf(from), key6), from)
+                               : fromV4(matchRawPacket(packet, key));
         if (answer) return answer;
     }
 }
 
-int IcmpSocket::sendTo(const std::vector<std::uint8_t>& packet, std::uint32_t destination) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = destination;
-    const bool sent = sendto(fd_, packet.data(), packet.size(), 0,
-                             reinterpret_cast<const sockaddr*>(&to), sizeof to) >= 0;
+std::optional<HopAnswer> IcmpSocket::receivePing(const Pending& probe, Clock::time_point& at) {
+    const bool v6 = family_ == core::IpFamily::V6;
+    const ProbeKey key{probe.identifier, probe.sequence, probe.destination.v4Address()};
+    const Probe6Key key6{probe.identifier, probe.sequence, bytesOf(probe.destination)};
+    // ICMP errors about our requests wait in the error queue.
+    for (;;) {
+        Received received(buffer_);
+        const ssize_t got = recvmsg(fd_, &received.message, MSG_ERRQUEUE | MSG_DONTWAIT);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        at = Clock::now();
+        const std::span quoted(buffer_.data(), static_cast<std::size_t>(got));
+        msghdr& message = received.message;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            const bool extendedError =
+                v6 ? c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR
+                   : c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR;
+            if (!extendedError) continue;
+            sock_extended_err error;
+            std::memcpy(&error, CMSG_DATA(c), sizeof error);
+            if (error.ee_origin != (v6 ? SO_EE_ORIGIN_ICMP6 : SO_EE_ORIGIN_ICMP)) continue;
+            const void* offender =
+                SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(c)));
+            std::optional<HopAnswer> answer;
+            if (v6) {
+                sockaddr_in6 original, node;
+                std::memcpy(&original, &received.name, sizeof original);
+                std::memcpy(&node, offender, sizeof node);
+                answer = fromV6(
+                    matchPing6Error(quoted, bytesOf(original), error.ee_type, error.ee_code, key6),
+                    node);
+            } else {
+                sockaddr_in original, node;
+                std::memcpy(&original, &received.name, sizeof original);
+                std::memcpy(&node, offender, sizeof node);
+                answer =
+                    fromV4(matchPingError(quoted, original.sin_addr.s_addr, node.sin_addr.s_addr,
+                                          error.ee_type, error.ee_code, key));
+            }
+            if (answer) return answer;
+        }
+    }
+    // Echo replies come as ordinary datagrams, ICMP header first.
+    for (;;) {
+        sockaddr_storage from{};
+        socklen_t length = sizeof from;
+        const ssize_t got = recvfrom(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr*>(&from), &length);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        at = Clock::now();
+        const std::span reply(buffer_.data(), static_cast<std::size_t>(got));
+        std::optional<HopAnswer> answer;
+        if (v6) {
+            sockaddr_in6 from6;
+            std::memcpy(&from6, &from, sizeof from6);
+            answer = fromV6(matchPing6Reply(reply, bytesOf(from6), key6), from6);
+        } else {
+            sockaddr_in from4;
+            std::memcpy(&from4, &from, sizeof from4);
+            answer = fromV4(matchPingReply(reply, from4.sin_addr.s_addr, key));
+        }
+        if (answer) return answer;
+    }
+}
+
+int IcmpSocket::sendTo(const std::vector<std::uint8_t>& packet, const core::SocketAddress& to) {
+    const bool sent = sendto(fd_, packet.data(), packet.size(), 0, to.get(), to.length) >= 0;
     return sent ? 0 : errno;
 }
 
 ProbeOutcome IcmpSocket::probe(const ProbeRequest& request) {
-    const ProbeKey key{identifier_, ++sequence_, request.destination};
-    const auto packet = buildEchoRequest(key.identifier, key.sequence, request.dataSize);
+    const Pending pending{identifier_, ++sequence_, request.destination};
+    const bool v6 = family_ == core::IpFamily::V6;
+    const auto packet =
+        v6 ? buildEcho6Request(pending.identifier, pending.sequence, request.dataSize)
+           : buildEchoRequest(pending.identifier, pending.sequence, request.dataSize);
     const int ttl = request.ttl;
-    if (setsockopt(fd_, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) return {};
+    const bool ttlSet = v6 ? setsockopt(fd_, SOL_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl) == 0
+                           : setsockopt(fd_, SOL_IP, IP_TTL, &ttl, sizeof ttl) == 0;
+    if (!ttlSet) return {};
+    const auto to = core::socketAddress(request.destination);
+    if (!to) {
+        // Its zone names no interface here (any more).
+        ProbeOutcome unsent;
+        unsent.sendError = ENODEV;
+        return unsent;
+    }
 
     auto sent = Clock::now();
-    if (int error = sendTo(packet, request.destination)) {
+    if (int error = sendTo(packet, *to)) {
         // A ping socket fails the next send with the errno of a queued ICMP error, such as a
         // duplicate of an earlier probe's answer; the failure clears it, so try once more.
         sent = Clock::now();
-        if (ping_) error = sendTo(packet, request.destination);
+        if (ping_) error = sendTo(packet, *to);
         if (error) {
             ProbeOutcome unsent;
             unsent.sendError = error;
@@ -223,7 +323,8 @@ ProbeOutcome IcmpSocket::probe(const ProbeRequest& request) {
         if (ready == 0) return {};
         if (ready > 0) {
             Clock::time_point received;
-            const auto answer = ping_ ? receivePing(key, received) : receiveRaw(key, received);
+            const auto answer =
+                ping_ ? receivePing(pending, received) : receiveRaw(pending, received);
             if (answer) {
                 return {answer,
                         std::chrono::duration_cast<std::chrono::microseconds>(received - sent)};

@@ -1,7 +1,9 @@
 // Writing and reading each line of the helper's protocol: its requests and what it writes back.
 #include "trace/probe/probe_protocol.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "core/dotted_address.h"
 #include "core/text.h"
@@ -10,7 +12,7 @@ namespace probe {
 namespace {
 
 constexpr const char* kRequestShape =
-    "expected: probe <ttl 1..255> <dotted IPv4> <data size 0..65000> <timeout ms>";
+    "expected: probe <ttl 1..255> <IPv4 or IPv6 address> <data size 0..65000> <timeout ms>";
 
 // Decimal digits only: no sign, no blanks, no overflow.
 std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t max) {
@@ -38,6 +40,21 @@ std::optional<std::string> escapedTextAfter(std::string_view line, std::string_v
     return core::unescapeControls(*text);
 }
 
+std::optional<std::string> refusedV4(std::uint32_t destination) {
+    const auto first = reinterpret_cast<const unsigned char*>(&destination)[0];
+    const char* what = nullptr;
+    if (destination == 0xFFFFFFFFu)
+        what = "it is the broadcast address";
+    else if (first == 0)
+        what = "0.0.0.0/8 means this network";
+    else if (first >= 224 && first <= 239)
+        what = "224.0.0.0/4 is multicast";
+    else if (first >= 240)
+        what = "240.0.0.0/4 is reserved";
+    if (!what) return std::nullopt;
+    return core::dottedText(destination) + " is not a unicast address (" + what + ")";
+}
+
 }  // namespace
 
 std::optional<SocketChoice> parseArguments(std::span<const std::string_view> args) {
@@ -50,8 +67,8 @@ std::optional<SocketChoice> parseArguments(std::span<const std::string_view> arg
 }
 
 std::string requestLine(const ProbeRequest& request) {
-    return "probe " + std::to_string(request.ttl) + ' ' + core::dottedText(request.destination) +
-           ' ' + std::to_string(request.dataSize) + ' ' + std::to_string(request.timeout.count());
+    return "probe " + std::to_string(request.ttl) + ' ' + core::ipText(request.destination) + ' ' +
+           std::to_string(request.dataSize) + ' ' + std::to_string(request.timeout.count());
 }
 
 ParsedRequest parseRequest(std::string_view line) {
@@ -62,8 +79,8 @@ ParsedRequest parseRequest(std::string_view line) {
     const auto ttl = parseDecimal(words[1], 255);
     if (!ttl || *ttl == 0) return {std::nullopt, "ttl must be 1..255"};
     request.ttl = static_cast<std::uint8_t>(*ttl);
-    const auto destination = core::parseDotted(words[2]);
-    if (!destination) return {std::nullopt, "destination must be a dotted IPv4 address"};
+    const auto destination = core::parseIpAddress(words[2]);
+    if (!destination) return {std::nullopt, "destination must be an IPv4 or IPv6 address"};
     request.destination = *destination;
     const auto size = parseDecimal(words[3], kMaxDataSize);
     if (!size) return {std::nullopt, "data size must be 0..65000"};
@@ -88,19 +105,25 @@ LineRead readRequestLine(std::FILE* in, std::string& line) {
     return c == EOF && line.empty() ? LineRead::End : LineRead::Line;
 }
 
-std::optional<std::string> refusedDestination(std::uint32_t destination) {
-    const auto first = reinterpret_cast<const unsigned char*>(&destination)[0];
-    const char* what = nullptr;
-    if (destination == 0xFFFFFFFFu)
-        what = "it is the broadcast address";
-    else if (first == 0)
-        what = "0.0.0.0/8 means this network";
-    else if (first >= 224 && first <= 239)
-        what = "224.0.0.0/4 is multicast";
-    else if (first >= 240)
-        what = "240.0.0.0/4 is reserved";
-    if (!what) return std::nullopt;
-    return core::dottedText(destination) + " is not a unicast address (" + what + ")";
+std::optional<std::string> refusedDestination(const core::IpAddress& destination) {
+    if (destination.family == core::IpFamily::V4) return refusedV4(destination.v4Address());
+    const auto& bytes = destination.bytes;
+    const std::string text = core::ipText(destination);
+    const auto zeroUpTo = [&bytes](std::size_t end) {
+        return std::all_of(bytes.begin(), bytes.begin() + end, [](auto b) { return b == 0; });
+    };
+    if (zeroUpTo(16)) return text + " is not a unicast address (it is the unspecified address)";
+    if (bytes[0] == 0xff) return text + " is not a unicast address (ff00::/8 is multicast)";
+    // ::ffff:0:0/96 stands for an IPv4 host, which no ICMPv6 probe reaches.
+    if (zeroUpTo(10) && bytes[10] == 0xff && bytes[11] == 0xff) {
+        std::uint32_t v4 = 0;
+        std::memcpy(&v4, bytes.data() + 12, sizeof v4);
+        return text + " is an IPv4-mapped address (trace " + core::dottedText(v4) + " instead)";
+    }
+    // Every link has the same fe80::/64, so the kernel cannot tell which one is meant.
+    if (core::isLinkLocalV6(destination) && destination.scope.empty())
+        return text + " is a link-local address: add its interface, as in " + text + "%eth0";
+    return std::nullopt;
 }
 
 std::string readyLine(bool pingSocket) { return pingSocket ? "ready ping" : "ready raw"; }
@@ -110,10 +133,10 @@ std::string errorLine(std::string_view text) { return "error " + core::escapeCon
 
 std::string unsentLine(std::string_view reason) { return "unsent " + core::escapeControls(reason); }
 
-std::string replyLine(const std::optional<Answer>& answer, std::chrono::microseconds roundTrip) {
+std::string replyLine(const std::optional<HopAnswer>& answer, std::chrono::microseconds roundTrip) {
     if (!answer) return "none";
-    return "reply " + core::dottedText(answer->from) + ' ' + std::to_string(roundTrip.count()) +
-           ' ' + std::to_string(answer->type) + ' ' + std::to_string(answer->code);
+    return "reply " + core::ipText(answer->from) + ' ' + std::to_string(roundTrip.count()) + ' ' +
+           std::to_string(answer->type) + ' ' + std::to_string(answer->code);
 }
 
 ReadyReply parseReadyLine(std::string_view line) {
@@ -132,12 +155,13 @@ std::optional<ProbeReply> parseReplyLine(std::string_view line) {
     const auto words = core::splitWords(line, " \t\r\n");
     if (words.size() == 1 && words[0] == "none") return ProbeReply{};
     if (words.size() != 5 || words[0] != "reply") return std::nullopt;
-    const auto from = core::parseDotted(words[1]);
+    const auto from = core::parseIpAddress(words[1]);
     const auto micros = parseDecimal(words[2], 9999999999);
     const auto type = parseDecimal(words[3], 255);
     const auto code = parseDecimal(words[4], 255);
     if (!from || !micros || !type || !code) return std::nullopt;
-    const Answer answer{*from, static_cast<std::uint8_t>(*type), static_cast<std::uint8_t>(*code)};
+    const HopAnswer answer{*from, static_cast<std::uint8_t>(*type),
+                           static_cast<std::uint8_t>(*code)};
     return ProbeReply{Kind::Answered, answer, std::chrono::microseconds(*micros), {}};
 }
 
@@ -147,7 +171,8 @@ std::string permissionAdvice(std::string_view helperPath) {
            "  sudo setcap cap_net_raw+ep " +
            std::string(helperPath) +
            "\r\n"
-           "or permit ICMP for every user of this computer (until it restarts):\r\n"
+           "or permit ICMP for every user of this computer, over IPv4 and IPv6 alike (until it "
+           "restarts):\r\n"
            "  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"";
 }
 

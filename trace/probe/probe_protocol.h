@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "trace/probe/icmp_packet.h"
+#include "core/ip_address.h"
 
 namespace probe {
 
@@ -24,8 +24,8 @@ inline constexpr std::size_t kMaxRequestLine = 255;
 inline constexpr std::chrono::milliseconds kMaxTimeout{600000};
 
 struct ProbeRequest {
-    std::uint8_t ttl = 0;
-    std::uint32_t destination = 0;  // network order
+    std::uint8_t ttl = 0;  // the hop limit, for IPv6
+    core::IpAddress destination;
     std::size_t dataSize = 0;
     std::chrono::milliseconds timeout{0};
     friend bool operator==(const ProbeRequest&, const ProbeRequest&) = default;
@@ -41,8 +41,8 @@ struct ParsedRequest {
 std::optional<SocketChoice> parseArguments(std::span<const std::string_view> args);
 inline constexpr const char* kUsage = "usage: ostrelle-probe [--socket=auto|ping|raw]";
 
-// `probe <ttl 1..255> <dotted IPv4> <data size 0..65000> <timeout ms>`, blanks between
-// (a trailing line break is a blank).
+// `probe <ttl 1..255> <IPv4 or IPv6 address> <data size 0..65000> <timeout ms>`, blanks between
+// (a trailing line break is a blank); an IPv6 address in its RFC 5952 text, with its zone.
 std::string requestLine(const ProbeRequest& request);
 ParsedRequest parseRequest(std::string_view line);
 
@@ -52,14 +52,24 @@ enum class LineRead { Line, TooLong, End };
 LineRead readRequestLine(std::FILE* in, std::string& line);
 
 // Why a probe to destination is not sent: it is no unicast address, so no single host would
-// answer it. Nothing for an address that may be probed.
-std::optional<std::string> refusedDestination(std::uint32_t destination);
+// answer it, or an address an ICMPv6 probe cannot reach as written. Nothing for an address that
+// may be probed.
+std::optional<std::string> refusedDestination(const core::IpAddress& destination);
+
+// An answer as the helper reports it: the node that sent it and the ICMP type and code, of
+// ICMPv6 when it came over IPv6.
+struct HopAnswer {
+    core::IpAddress from;
+    std::uint8_t type = 0;
+    std::uint8_t code = 0;
+    friend bool operator==(const HopAnswer&, const HopAnswer&) = default;
+};
 
 // The lines the helper writes, without the line break. A text in one travels escaped
 // (core::escapeControls), so its own line breaks reach the client.
 std::string readyLine(bool pingSocket);
 std::string errorLine(std::string_view text);
-std::string replyLine(const std::optional<Answer>& answer, std::chrono::microseconds roundTrip);
+std::string replyLine(const std::optional<HopAnswer>& answer, std::chrono::microseconds roundTrip);
 // The request could not be sent at all (no route, a broadcast): reason is for the user.
 std::string unsentLine(std::string_view reason);
 
@@ -81,7 +91,7 @@ struct ProbeReply {
         Refused,   // "error <why>": the request line was not understood
     };
     Kind kind = Kind::Silent;
-    Answer answer;                           // when answered
+    HopAnswer answer;                        // when answered
     std::chrono::microseconds roundTrip{0};  // when answered
     std::string text;                        // the reason of an unsent or refused request
     friend bool operator==(const ProbeReply&, const ProbeReply&) = default;
@@ -89,7 +99,8 @@ struct ProbeReply {
 // Nothing for a line of no known shape.
 std::optional<ProbeReply> parseReplyLine(std::string_view line);
 
-// What a user who may not send ICMP should do, naming this helper by its absolute path.
+// What a user who may not send ICMP should do, naming this helper by its absolute path. The
+// same two remedies let it send ICMPv6.
 std::string permissionAdvice(std::string_view helperPath);
 
 }  // namespace probe

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/dotted_address.h"
+#include "core/ip_address.h"
 #include "tests/net/netns_chain.h"
 #include "tests/net/process.h"
+#include "trace/probe/icmp6_packet.h"
 #include "trace/probe/probe_protocol.h"
 #include "trace/probe/token_bucket.h"
 
@@ -46,7 +47,7 @@ Reply parseReply(const std::optional<std::string>& line) {
     if (parsed->kind == probe::ProbeReply::Kind::Unsent) reply.unsent = parsed->text;
     if (parsed->kind != probe::ProbeReply::Kind::Answered) return reply;
     reply.answered = true;
-    reply.from = core::dottedText(parsed->answer.from);
+    reply.from = core::ipText(parsed->answer.from);
     reply.microseconds = static_cast<long>(parsed->roundTrip.count());
     reply.type = parsed->answer.type;
     reply.code = parsed->answer.code;
@@ -64,7 +65,7 @@ class Helper {
 
     Reply probe(int ttl, const std::string& destination, int size, int timeoutMs) {
         const probe::ProbeRequest request{
-            static_cast<std::uint8_t>(ttl), core::parseDotted(destination).value(),
+            static_cast<std::uint8_t>(ttl), core::parseIpAddress(destination).value(),
             static_cast<std::size_t>(size), std::chrono::milliseconds(timeoutMs)};
         EXPECT_TRUE(process_.writeLine(probe::requestLine(request)));
         return parseReply(process_.readLine(request.timeout + 3s));
@@ -284,8 +285,9 @@ TEST_P(ProbeInChain, HeldToASteadyRateAfterABurst) {
     const auto helper = startHelper(*chain);
     auto& process = helper->process();
     constexpr int kAfterBurst = 500;
-    const auto request = probe::requestLine(
-        {64, core::parseDotted(chain->targetAddress()).value(), 32, std::chrono::milliseconds(0)});
+    const auto request =
+        probe::requestLine({64, core::parseIpAddress(chain->targetAddress()).value(), 32,
+                            std::chrono::milliseconds(0)});
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < probe::kProbeBurst + kAfterBurst; ++i)
         ASSERT_TRUE(process.writeLine(request));
@@ -345,6 +347,151 @@ TEST_P(ProbeInChain, HopsMatchTraceroute) {
 INSTANTIATE_TEST_SUITE_P(Sockets, ProbeInChain, ::testing::Values("ping", "raw"),
                          [](const auto& info) { return info.param; });
 
+// The same helper over ICMPv6, in a chain of IPv6 alone.
+class ProbeInIpv6Chain : public ProbeInChain {};
+
+TEST_P(ProbeInIpv6Chain, EachRouterAnswersItsHopLimitAndTheTargetEchoes) {
+    const auto chain = makeChain({.routers = 6, .ipv6 = true});
+    const auto helper = startHelper(*chain);
+    const auto& routers = chain->routerAddresses();
+    for (int ttl = 1; ttl <= 7; ++ttl) {
+        const Reply reply = helper->probe(ttl, chain->targetAddress(), 32, 3000);
+        ASSERT_TRUE(reply.answered) << "hop limit " << ttl;
+        const bool router = ttl <= static_cast<int>(routers.size());
+        EXPECT_EQ(reply.from, router ? routers[ttl - 1] : chain->targetAddress()) << ttl;
+        EXPECT_EQ(reply.type, router ? probe::kIcmp6TimeExceeded : probe::kIcmp6EchoReply) << ttl;
+        EXPECT_EQ(reply.code, 0);
+        EXPECT_GT(reply.microseconds, 0);
+        EXPECT_LT(reply.microseconds, 3000000);
+    }
+    // The one helper serves IPv4 as well, here to the client's own loopback.
+    const Reply loopback = helper->probe(64, "127.0.0.1", 32, 3000);
+    EXPECT_TRUE(loopback.answered && loopback.from == "127.0.0.1" && loopback.type == 0);
+    EXPECT_EQ(helper->probe(64, chain->targetAddress(), 32, 3000).type, probe::kIcmp6EchoReply);
+}
+
+// A large request leaves in fragments; the router quotes the first, behind its fragment header.
+TEST_P(ProbeInIpv6Chain, DataSizesFromEmptyToFragmented) {
+    const auto chain = makeChain({.routers = 2, .ipv6 = true});
+    const auto helper = startHelper(*chain);
+    for (const int size : {0, 1, 1452, 1453, 65000}) {
+        const Reply echo = helper->probe(64, chain->targetAddress(), size, 3000);
+        EXPECT_TRUE(echo.answered && echo.type == probe::kIcmp6EchoReply) << "size " << size;
+        const Reply hop = helper->probe(2, chain->targetAddress(), size, 3000);
+        EXPECT_TRUE(hop.answered && hop.type == probe::kIcmp6TimeExceeded &&
+                    hop.from == chain->routerAddresses()[1])
+            << "size " << size;
+    }
+}
+
+TEST_P(ProbeInIpv6Chain, SilentRouterGivesNoneAndTheNextHopStillAnswers) {
+    const auto chain = makeChain({.silentRouter = 2, .ipv6 = true});
+    const auto helper = startHelper(*chain);
+    EXPECT_EQ(helper->probe(1, chain->targetAddress(), 32, 3000).from, chain->routerAddresses()[0]);
+    EXPECT_FALSE(helper->probe(2, chain->targetAddress(), 32, 500).answered);
+    const Reply next = helper->probe(3, chain->targetAddress(), 32, 3000);
+    EXPECT_EQ(next.from, chain->routerAddresses()[2]);
+    EXPECT_EQ(next.type, probe::kIcmp6TimeExceeded);
+}
+
+TEST_P(ProbeInIpv6Chain, UnreachableRouteAnswersWithTypeOne) {
+    const auto chain = makeChain({.unreachableAt = 3, .ipv6 = true});
+    const auto helper = startHelper(*chain);
+    for (const int ttl : {3, 9}) {
+        const Reply reply = helper->probe(ttl, chain->targetAddress(), 32, 3000);
+        EXPECT_EQ(reply.from, chain->routerAddresses()[2]) << "hop limit " << ttl;
+        EXPECT_EQ(reply.type, probe::kIcmp6DestinationUnreachable) << "hop limit " << ttl;
+        EXPECT_EQ(reply.code, 0) << "hop limit " << ttl;  // no route
+    }
+}
+
+TEST_P(ProbeInIpv6Chain, DuplicatedOrLateAnswersDoNotSpoilTheNextProbe) {
+    {
+        const auto chain = makeChain({.duplicateErrorsAt = 2, .ipv6 = true});
+        const auto helper = startHelper(*chain);
+        for (int round = 1; round <= 3; ++round) {
+            const Reply reply = helper->probe(2, chain->targetAddress(), 32, 2000);
+            EXPECT_TRUE(reply.answered && reply.from == chain->routerAddresses()[1] &&
+                        reply.type == probe::kIcmp6TimeExceeded)
+                << "round " << round;
+        }
+    }
+    const auto chain = makeChain({.targetDelay = 600ms, .ipv6 = true});
+    const auto helper = startHelper(*chain);
+    ASSERT_TRUE(helper->probe(64, chain->targetAddress(), 32, 5000).answered);
+    EXPECT_FALSE(helper->probe(64, chain->targetAddress(), 32, 300).answered);
+    // The reply to the probe above arrives some 300 ms into this wait and must be passed over.
+    const Reply next = helper->probe(64, chain->targetAddress(), 32, 3000);
+    ASSERT_TRUE(next.answered);
+    EXPECT_EQ(next.from, chain->targetAddress());
+    EXPECT_GE(next.microseconds, 590000);
+}
+
+TEST_P(ProbeInIpv6Chain, OtherProgramsIcmpv6IsNotTakenForAnAnswer) {
+    const auto chain = makeChain({.silentRouter = 2, .ipv6 = true});
+    const auto helper = startHelper(*chain);
+    auto pingArgv = chain->clientExecPrefix();
+    pingArgv.insert(pingArgv.end(), {"ping", "-6", "-n", "-i", "0.05", chain->targetAddress()});
+    LineProcess ping(pingArgv);
+    ASSERT_TRUE(ping.readLine(3s));
+    EXPECT_FALSE(helper->probe(2, chain->targetAddress(), 56, 1000).answered);
+    const Reply echo = helper->probe(64, chain->targetAddress(), 56, 3000);
+    EXPECT_TRUE(echo.answered && echo.type == probe::kIcmp6EchoReply);
+}
+
+// fe80::/64 is on every link: the zone says which, and the answer comes back with it.
+TEST_P(ProbeInIpv6Chain, LinkLocalNeighbourAnswersWithItsZone) {
+    const auto chain = makeChain({.routers = 1, .ipv6 = true});
+    const auto helper = startHelper(*chain);
+    const Reply echo = helper->probe(1, NetnsChain::kFirstRouterLinkLocal, 32, 3000);
+    EXPECT_TRUE(echo.answered && echo.type == probe::kIcmp6EchoReply);
+    EXPECT_EQ(echo.from, NetnsChain::kFirstRouterLinkLocal);
+    EXPECT_NE(helper->probe(1, "fe80::2%nosuch0", 32, 3000).unsent, "");
+}
+
+TEST_P(ProbeInIpv6Chain, AddressesNoProbeCanReachAreRefusedUnsent) {
+    const auto chain = makeChain({.routers = 1, .ipv6 = true});
+    const auto helper = startHelper(*chain);
+    const struct {
+        const char* destination;
+        const char* reason;  // how it starts
+    } cases[] = {
+        {"::", ":: is not a unicast address"},
+        {"ff02::1", "ff02::1 is not a unicast address"},
+        {"::ffff:10.0.0.1", "::ffff:10.0.0.1 is an IPv4-mapped address"},
+        {"fe80::2", "fe80::2 is a link-local address"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const Reply refused = helper->probe(1, c.destination, 32, 5000);
+        EXPECT_FALSE(refused.answered) << c.destination;
+        EXPECT_EQ(refused.unsent.rfind(c.reason, 0), 0u) << c.destination << ": " << refused.unsent;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << c.destination;
+    }
+    EXPECT_TRUE(helper->probe(2, chain->targetAddress(), 32, 3000).answered);
+}
+
+TEST_P(ProbeInIpv6Chain, HopsMatchTraceroute) {
+    for (const int silent : {0, 2}) {
+        const auto chain = makeChain({.routers = 6, .silentRouter = silent, .ipv6 = true});
+        std::string output;
+        const auto traced = chain->tracerouteHops(&output);
+        if (!traced) GTEST_SKIP() << "traceroute is not installed";
+        ASSERT_EQ(static_cast<int>(traced->size()), chain->hops()) << output;
+
+        const auto helper = startHelper(*chain);
+        std::vector<std::string> got;
+        for (int ttl = 1; ttl <= chain->hops(); ++ttl) {
+            const Reply reply = helper->probe(ttl, chain->targetAddress(), 32, 1000);
+            got.push_back(reply.answered ? reply.from : "*");
+        }
+        EXPECT_EQ(got, *traced) << "silent router " << silent << "\n" << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, ProbeInIpv6Chain, ::testing::Values("ping", "raw"),
+                         [](const auto& info) { return info.param; });
+
 // Which socket the helper opens, by user, socket option and the namespace's ping range.
 TEST(ProbeSocketChoice, OpensWhatIsPermittedAndExplainsTheRest) {
     if (const auto why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
@@ -387,7 +534,7 @@ TEST(ProbeSocketChoice, OpensWhatIsPermittedAndExplainsTheRest) {
 }
 
 // The installed case: an ordinary user runs a copy that carries cap_net_raw as a file
-// capability; the helper takes the raw socket and then holds nothing.
+// capability; the helper takes the raw sockets and then holds nothing.
 TEST(ProbeFileCapability, OrdinaryUserGetsRawSocketAndKeepsNoCapability) {
     if (const auto why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
     const PublicCopy copy;
@@ -401,25 +548,29 @@ TEST(ProbeFileCapability, OrdinaryUserGetsRawSocketAndKeepsNoCapability) {
     if (options.find("nosuid") != std::string::npos) {
         GTEST_SKIP() << "/tmp is mounted nosuid, where file capabilities have no effect";
     }
-    const NetnsChain chain({.routers = 1});
-    auto argv = chain.clientExecPrefix();
-    argv.insert(argv.end(),
-                {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy.path()});
-    LineProcess helper(argv);
-    EXPECT_EQ(helper.readLine(5s), "ready raw");
-    std::ifstream status("/proc/" + std::to_string(helper.pid()) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("CapEff:", 0) == 0 || line.rfind("CapPrm:", 0) == 0) {
-            EXPECT_NE(line.find("0000000000000000"), std::string::npos) << line;
+    // ICMP and ICMPv6 alike, through the raw sockets of the one capability.
+    for (const bool ipv6 : {false, true}) {
+        SCOPED_TRACE(ipv6 ? "IPv6" : "IPv4");
+        const NetnsChain chain({.routers = 1, .ipv6 = ipv6});
+        auto argv = chain.clientExecPrefix();
+        argv.insert(argv.end(),
+                    {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy.path()});
+        LineProcess helper(argv);
+        EXPECT_EQ(helper.readLine(5s), "ready raw");
+        std::ifstream status("/proc/" + std::to_string(helper.pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("CapEff:", 0) == 0 || line.rfind("CapPrm:", 0) == 0) {
+                EXPECT_NE(line.find("0000000000000000"), std::string::npos) << line;
+            }
         }
+        ASSERT_TRUE(helper.writeLine(
+            probe::requestLine({1, core::parseIpAddress(chain.targetAddress()).value(), 32,
+                                std::chrono::milliseconds(3000)})));
+        const Reply reply = parseReply(helper.readLine(6s));
+        EXPECT_EQ(reply.from, chain.routerAddresses()[0]);
+        EXPECT_EQ(reply.type, ipv6 ? probe::kIcmp6TimeExceeded : 11);
     }
-    ASSERT_TRUE(
-        helper.writeLine(probe::requestLine({1, core::parseDotted(chain.targetAddress()).value(),
-                                             32, std::chrono::milliseconds(3000)})));
-    const Reply reply = parseReply(helper.readLine(6s));
-    EXPECT_EQ(reply.from, chain.routerAddresses()[0]);
-    EXPECT_EQ(reply.type, 11);
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/dotted_address.h"
+#include "core/ip_address.h"
 
 namespace probe {
 namespace {
 
-using core::parseDotted;
+using core::parseIpAddress;
 
 TEST(ParseArguments, SocketChoice) {
     struct Case {
@@ -49,12 +49,14 @@ TEST(ParseRequest, AcceptsTheFieldsWithinTheirRanges) {
         {"probe 255 255.255.255.255 65000 600000", 255, "255.255.255.255", 65000, 600000},
         {"probe 7 0.0.0.0 0 0\r\n", 7, "0.0.0.0", 0, 0},
         {"  probe\t12  192.168.1.1 128   5 ", 12, "192.168.1.1", 128, 5},
+        {"probe 3 2001:db8::5 32 2400", 3, "2001:db8::5", 32, 2400},
+        {"probe 3 FE80::1%west 32 2400", 3, "fe80::1%west", 32, 2400},
     };
     for (const auto& c : cases) {
         const auto parsed = parseRequest(c.line);
         ASSERT_TRUE(parsed.request) << c.line << ": " << parsed.error;
         EXPECT_EQ(parsed.request->ttl, c.ttl);
-        EXPECT_EQ(parsed.request->destination, parseDotted(c.destination).value());
+        EXPECT_EQ(parsed.request->destination, parseIpAddress(c.destination).value());
         EXPECT_EQ(parsed.request->dataSize, c.size);
         EXPECT_EQ(parsed.request->timeout.count(), c.timeoutMs);
     }
@@ -78,6 +80,8 @@ TEST(ParseRequest, NamesTheFieldThatIsWrong) {
         {"probe 1x 10.0.0.2 32 2400", "ttl"},
         {"probe 1 host.example 32 2400", "destination"},
         {"probe 1 10.0.0.256 32 2400", "destination"},
+        {"probe 1 [2001:db8::5] 32 2400", "destination"},
+        {"probe 1 2001:db8::g 32 2400", "destination"},
         {"probe 1 10.0.0.2 65001 2400", "data size"},
         {"probe 1 10.0.0.2 99999999999 2400", "data size"},
         {"probe 1 10.0.0.2 32 600001", "timeout"},
@@ -134,7 +138,7 @@ TEST(ReadRequestLine, AnOverLongLineIsRefusedWholeWhateverItHolds) {
     EXPECT_FALSE(parseRequest(request + "\0 9"s).request);
 }
 
-TEST(RefusedDestination, AnythingButUnicastWithTheReason) {
+TEST(RefusedDestination, AnythingButUnicastOrUnreachableAsWrittenWithTheReason) {
     const struct {
         const char* destination;
         const char* reason;  // empty: probed
@@ -151,9 +155,20 @@ TEST(RefusedDestination, AnythingButUnicastWithTheReason) {
         {"127.0.0.1", ""},
         {"10.0.4.2", ""},
         {"223.255.255.255", ""},
+        {"::", ":: is not a unicast address (it is the unspecified address)"},
+        {"ff02::1", "ff02::1 is not a unicast address (ff00::/8 is multicast)"},
+        {"ff0e::101", "ff0e::101 is not a unicast address (ff00::/8 is multicast)"},
+        {"::ffff:10.0.0.1", "::ffff:10.0.0.1 is an IPv4-mapped address (trace 10.0.0.1 instead)"},
+        {"fe80::1", "fe80::1 is a link-local address: add its interface, as in fe80::1%eth0"},
+        {"fe80::1%west", ""},
+        {"::1", ""},
+        {"::1:0:0", ""},
+        {"::fffe:10.0.0.1", ""},
+        {"2001:db8::5", ""},
+        {"fe00::1", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(refusedDestination(parseDotted(c.destination).value()).value_or(""), c.reason)
+        EXPECT_EQ(refusedDestination(parseIpAddress(c.destination).value()).value_or(""), c.reason)
             << c.destination;
     }
 }
@@ -163,9 +178,11 @@ TEST(Lines, ReadBackAsWritten) {
     using std::chrono::microseconds;
     using Kind = ProbeReply::Kind;
     for (const ProbeRequest& r :
-         {ProbeRequest{1, parseDotted("10.0.0.2").value(), 32, std::chrono::milliseconds(2400)},
-          ProbeRequest{255, parseDotted("255.255.255.255").value(), kMaxDataSize, kMaxTimeout},
-          ProbeRequest{7, 0, 0, std::chrono::milliseconds(0)}}) {
+         {ProbeRequest{1, parseIpAddress("10.0.0.2").value(), 32, std::chrono::milliseconds(2400)},
+          ProbeRequest{255, parseIpAddress("255.255.255.255").value(), kMaxDataSize, kMaxTimeout},
+          ProbeRequest{7, core::IpAddress::v4(0), 0, std::chrono::milliseconds(0)},
+          ProbeRequest{64, parseIpAddress("2001:db8:3::2").value(), 32, kMaxTimeout},
+          ProbeRequest{1, parseIpAddress("fe80::1%west").value(), 32, kMaxTimeout}}) {
         const auto line = requestLine(r);
         EXPECT_EQ(parseRequest(line).request, r) << line;
     }
@@ -175,9 +192,11 @@ TEST(Lines, ReadBackAsWritten) {
     const std::string advice = permissionAdvice("/x/ostrelle-probe");
     EXPECT_EQ(parseReadyLine(errorLine(advice)), (ReadyReply{false, false, advice}));
 
-    for (const Answer& a : {Answer{parseDotted("10.0.1.2").value(), 11, 0},
-                            Answer{parseDotted("10.0.4.2").value(), 3, 13},
-                            Answer{parseDotted("192.0.2.9").value(), 0, 0}}) {
+    for (const HopAnswer& a : {HopAnswer{parseIpAddress("10.0.1.2").value(), 11, 0},
+                               HopAnswer{parseIpAddress("10.0.4.2").value(), 3, 13},
+                               HopAnswer{parseIpAddress("192.0.2.9").value(), 0, 0},
+                               HopAnswer{parseIpAddress("2001:db8:2::2").value(), 3, 0},
+                               HopAnswer{parseIpAddress("fe80::1%west").value(), 129, 0}}) {
         for (const microseconds rtt :
              {microseconds(0), microseconds(1234), microseconds(599999999)}) {
             const auto line = replyLine(a, rtt);
@@ -199,7 +218,7 @@ TEST(Lines, OfNoKnownShapeAreRefused) {
          {"", "garbage", "nonesuch", "none more", "unsentx", "reply", "reply 10.0.0.300 5 0 0",
           "reply 10.0.0.4 -5 0 0", "reply 10.0.0.4 5 256 0", "reply 10.0.0.4 5 0 256",
           "reply 10.0.0.4 5 0", "reply 10.0.0.4 5 0 0 0", "reply 10.0.0.4 99999999999 0 0",
-          "unsent \\", "error \\y41"}) {
+          "unsent \\", "error \\y41", "reply [2001:db8::5] 5 0 0", "reply 2001:db8::g 5 0 0"}) {
         EXPECT_FALSE(parseReplyLine(line)) << line;
     }
     for (const char* line :

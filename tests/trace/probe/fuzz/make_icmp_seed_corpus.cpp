@@ -1,15 +1,13 @@
 // Writes the ICMP fuzzer's seed corpus: a probe key followed by the answers a trace meets.
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <string>
 #include <vector>
 
+#include "tests/trace/probe/fuzz/seed_corpus.h"
 #include "trace/probe/icmp_packet.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using seed::Bytes;
 
 constexpr std::uint16_t kIdentifier = 0x3de5;
 constexpr std::uint16_t kSequence = 7;
@@ -67,30 +65,18 @@ Bytes errorQuotingRequest(std::uint8_t type, std::uint8_t code) {
     return packet;
 }
 
-Bytes withKey(const Bytes& packet) {
-    Bytes seed{kIdentifier >> 8, kIdentifier & 0xff, kSequence >> 8, kSequence & 0xff};
-    seed.insert(seed.end(), kTarget.begin(), kTarget.end());
-    seed.insert(seed.end(), packet.begin(), packet.end());
-    return seed;
+Bytes withKey(const Bytes& answer) {
+    return seed::withKey(kIdentifier, kSequence, kTarget, answer);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-        return 2;
-    }
     const Bytes request = probe::buildEchoRequest(kIdentifier, kSequence, 32);
     const std::vector<Bytes> seeds{
         withKey(echoReply()), withKey(errorQuotingRequest(probe::kTimeExceeded, 0)),
         withKey(errorQuotingRequest(probe::kDestinationUnreachable, 1)),
         withKey(request),  // what the ping socket's error queue hands back
     };
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        std::ofstream out(std::string(argv[1]) + "/seed-" + std::to_string(i), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seeds[i].data()),
-                  static_cast<std::streamsize>(seeds[i].size()));
-    }
-    return 0;
+    return seed::writeSeeds(argc, argv, seeds);
 }
