@@ -1,131 +1,22 @@
-// The kernel's view over rtnetlink. The route is the kernel's own answer to a lookup for an
-// address of the Internet, so its policy rules, tables, metrics and multipath choose it as they
-// would for any traffic, and the cost does not grow with the size of the tables.
+// The kernel's view over rtnetlink: dumps of its links and addresses, and its own route lookup.
 #include <linux/if.h>
 #include <linux/if_arp.h>
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <functional>
 
 #include "connection/kernel_view.h"
-#include "core/poll_waiter.h"
+#include "core/route_lookup.h"
+#include "core/rtnetlink_linux.h"
 
 namespace connection {
 namespace {
 
 using namespace std::chrono_literals;
+using core::rtnetlink::dump;
+using core::rtnetlink::forEachAttribute;
 
 constexpr auto kBound = 500ms;
 constexpr std::size_t kMostEntries = 100000;
-
-// a.root-servers.net, 198.41.0.4 and 2001:503:ba3e::2:30: the Internet itself, which no local
-// network routes on its own. Looking its route up sends nothing.
-constexpr unsigned char kInternetV4[4] = {198, 41, 0, 4};
-constexpr unsigned char kInternetV6[16] = {0x20, 0x01, 0x05, 0x03, 0xba, 0x3e, 0, 0,
-                                           0,    0,    0,    0,    0,    0x02, 0, 0x30};
-
-using Bytes = std::vector<unsigned char>;
-
-template <class T>
-void append(Bytes& body, const T& header) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&header);
-    body.insert(body.end(), bytes, bytes + sizeof header);
-}
-
-void appendAttribute(Bytes& body, unsigned short type, const void* data, std::size_t size) {
-    rtattr attribute{};
-    attribute.rta_type = type;
-    attribute.rta_len = static_cast<unsigned short>(RTA_LENGTH(size));
-    append(body, attribute);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    body.insert(body.end(), bytes, bytes + size);
-    body.resize(body.size() + RTA_ALIGN(size) - size);
-}
-
-// Calls found(type, data, size) for each attribute after the fixed part of a message.
-template <class Fixed, class Found>
-void forEachAttribute(const nlmsghdr& message, Found found) {
-    if (message.nlmsg_len < NLMSG_LENGTH(sizeof(Fixed))) return;
-    auto* attribute = reinterpret_cast<const rtattr*>(
-        static_cast<const char*>(NLMSG_DATA(&message)) + NLMSG_ALIGN(sizeof(Fixed)));
-    int left = static_cast<int>(message.nlmsg_len - NLMSG_LENGTH(NLMSG_ALIGN(sizeof(Fixed))));
-    for (; RTA_OK(attribute, left); attribute = RTA_NEXT(attribute, left))
-        found(attribute->rta_type, RTA_DATA(attribute), RTA_PAYLOAD(attribute));
-}
-
-template <class Fixed>
-const Fixed* fixedPart(const nlmsghdr& message) {
-    if (message.nlmsg_len < NLMSG_LENGTH(sizeof(Fixed))) return nullptr;
-    return static_cast<const Fixed*>(NLMSG_DATA(&message));
-}
-
-// Sends one request on a socket of its own, so that an answer left unread cannot mix with the
-// next, and hands each message of the answer to take until the answer ends, take returns
-// false, or the deadline passes.
-void ask(unsigned short type, unsigned short flags, const Bytes& body,
-         core::Clock::time_point deadline, const std::function<bool(const nlmsghdr&)>& take) {
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-    if (fd < 0) return;
-    constexpr unsigned kSequence = 1;
-    Bytes request;
-    nlmsghdr header{};
-    header.nlmsg_len = static_cast<unsigned>(NLMSG_LENGTH(body.size()));
-    header.nlmsg_type = type;
-    header.nlmsg_flags = static_cast<unsigned short>(NLM_F_REQUEST | flags);
-    header.nlmsg_seq = kSequence;
-    append(request, header);
-    request.insert(request.end(), body.begin(), body.end());
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&kernel),
-                 sizeof kernel) != static_cast<ssize_t>(request.size())) {
-        ::close(fd);
-        return;
-    }
-
-    core::PollWaiter waiter;
-    std::vector<std::uint32_t> buffer(16 * 1024);  // 64 KiB, aligned for the headers
-    const std::size_t capacity = buffer.size() * sizeof buffer[0];
-    bool more = true;
-    while (more && waiter.waitReadable(fd, deadline) == core::WaitResult::Ready) {
-        sockaddr_nl from{};
-        socklen_t fromSize = sizeof from;
-        const ssize_t n = ::recvfrom(fd, buffer.data(), capacity, MSG_TRUNC,
-                                     reinterpret_cast<sockaddr*>(&from), &fromSize);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        // A datagram larger than the buffer has lost its end: the answer cannot be read whole.
-        if (n <= 0 || static_cast<std::size_t>(n) > capacity) break;
-        if (from.nl_pid != 0) continue;  // only the kernel answers
-        int left = static_cast<int>(n);
-        for (auto* message = reinterpret_cast<const nlmsghdr*>(buffer.data());
-             more && NLMSG_OK(message, left); message = NLMSG_NEXT(message, left)) {
-            if (message->nlmsg_seq != kSequence) continue;
-            if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR)
-                more = false;
-            else
-                more = take(*message) && (message->nlmsg_flags & NLM_F_MULTI);
-        }
-    }
-    ::close(fd);
-}
-
-// Dumps a table, handing each entry (with its fixed part of type Fixed) to take until take
-// returns false.
-template <class Fixed, class Take>
-void dump(unsigned short request, unsigned short entry, core::Clock::time_point deadline,
-          Take take) {
-    Bytes body;
-    append(body, Fixed{});
-    ask(request, NLM_F_DUMP, body, deadline, [&take, entry](const nlmsghdr& message) {
-        const Fixed* fixed = fixedPart<Fixed>(message);
-        return message.nlmsg_type != entry || !fixed || take(*fixed, message);
-    });
-}
 
 void readLinks(KernelView& view, core::Clock::time_point deadline) {
     dump<ifinfomsg>(
@@ -171,32 +62,6 @@ void readAddresses(KernelView& view, core::Clock::time_point deadline) {
         });
 }
 
-std::optional<int> routeLink(unsigned char family, const unsigned char* destination,
-                             std::size_t size, core::Clock::time_point deadline) {
-    Bytes body;
-    rtmsg route{};
-    route.rtm_family = family;
-    route.rtm_dst_len = static_cast<unsigned char>(size * 8);
-    append(body, route);
-    appendAttribute(body, RTA_DST, destination, size);
-    std::optional<int> link;
-    // Without a route, or with a reject route, the answer is an error and link stays empty.
-    ask(RTM_GETROUTE, 0, body, deadline, [&link](const nlmsghdr& message) {
-        const rtmsg* found = fixedPart<rtmsg>(message);
-        if (message.nlmsg_type != RTM_NEWROUTE || !found || found->rtm_type != RTN_UNICAST)
-            return false;
-        forEachAttribute<rtmsg>(message,
-                                [&](unsigned short type, const void* data, std::size_t length) {
-                                    int index = 0;
-                                    if (type != RTA_OIF || length != sizeof index) return;
-                                    std::memcpy(&index, data, sizeof index);
-                                    link = index;
-                                });
-        return false;
-    });
-    return link;
-}
-
 }  // namespace
 
 KernelView readKernelView() {
@@ -204,8 +69,9 @@ KernelView readKernelView() {
     KernelView view;
     readLinks(view, deadline);
     readAddresses(view, deadline);
-    view.ipv4Route = routeLink(AF_INET, kInternetV4, sizeof kInternetV4, deadline);
-    view.ipv6Route = routeLink(AF_INET6, kInternetV6, sizeof kInternetV6, deadline);
+    const core::InternetRoutes routes = core::lookUpInternetRoutes(deadline);
+    view.ipv4Route = routes.ipv4;
+    view.ipv6Route = routes.ipv6;
     return view;
 }
 

@@ -2,10 +2,12 @@
 // present with its text or absent; and the Linux files behind them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "core/route_lookup.h"
 #include "dns/resolver_paths.h"
 
 namespace dns {
@@ -26,17 +28,24 @@ class ConfigSources {
     virtual std::optional<std::string> read(ConfigSource source) = 0;
 };
 
+// The interface that holds the default route, asked anew at each read of a DHCP source; tests
+// give one of their own.
+using RouteInterfaceSource = std::function<std::optional<core::RouteInterface>()>;
+
 // Linux has no older stack, so its two sources are always absent. The configured servers and
 // domain are systemd-resolved's upstream file; the DHCP ones come from the lease of the default
 // route's interface: NetworkManager's, systemd-networkd's or ISC dhclient's newest, the first
 // that exists. A missing or odd file is an absent source, never an error.
 class LinuxConfigSources final : public ConfigSources {
   public:
-    explicit LinuxConfigSources(ResolverPaths paths = {}) : paths_(std::move(paths)) {}
+    explicit LinuxConfigSources(ResolverPaths paths = {},
+                                RouteInterfaceSource routeInterface = core::defaultRouteInterface)
+        : paths_(std::move(paths)), routeInterface_(std::move(routeInterface)) {}
     std::optional<std::string> read(ConfigSource source) override;
 
   private:
     ResolverPaths paths_;
+    RouteInterfaceSource routeInterface_;
 };
 
 }  // namespace dns

@@ -2,12 +2,11 @@
 // through the small-file reader.
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
-#include "core/default_route.h"
 #include "core/small_file.h"
 #include "dns/config_sources.h"
-#include "dns/config_text.h"
 #include "dns/dhcp_leases.h"
 #include "dns/resolv_conf.h"
 
@@ -28,21 +27,6 @@ std::optional<std::string> nonEmpty(const std::string& text) {
     return text;
 }
 
-// A name the kernel could give an interface: no path separator, nothing that leaves the folder.
-bool plainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-// The interface's index in decimal, as the DHCP clients name their files; empty when unknown.
-std::string interfaceIndex(const ResolverPaths& paths, const std::string& interface) {
-    const std::string text = core::readSmallFile(paths.sys / "class/net" / interface / "ifindex");
-    const auto lines = linesOf(text);
-    const std::string_view index = lines.empty() ? "" : trimBlanks(lines[0]);
-    const bool digits = !index.empty() && std::all_of(index.begin(), index.end(),
-                                                      [](char c) { return c >= '0' && c <= '9'; });
-    return digits ? std::string(index) : std::string();
-}
-
 // dhclient*.leases in name order, so that of equally new leases the choice does not depend on
 // the order the directory lists them in.
 std::vector<fs::path> dhclientFiles(const fs::path& folder) {
@@ -58,25 +42,25 @@ std::vector<fs::path> dhclientFiles(const fs::path& folder) {
     return files;
 }
 
-std::optional<LeaseDns> dhcpLease(const ResolverPaths& paths) {
-    const auto interface = core::defaultRouteInterface(paths.proc);
-    if (!interface || !plainName(*interface)) return std::nullopt;
-    const std::string index = interfaceIndex(paths, *interface);
-    if (!index.empty()) {
-        // The device file says whether NetworkManager runs the interface; what it learnt for
-        // the resolver, before any local stub, is in no-stub-resolv.conf.
-        if (managedByNetworkManager(
-                core::readSmallFile(paths.networkManager / "devices" / index))) {
-            const ResolvConf conf =
-                parseResolvConf(core::readSmallFile(paths.networkManager / "no-stub-resolv.conf"));
-            return LeaseDns{conf.servers, conf.domain.value_or("")};
-        }
-        const std::string networkd = core::readSmallFile(paths.networkdLeases / index);
-        if (!networkd.empty()) return parseNetworkdLease(networkd);
+// NetworkManager and systemd-networkd name their files by the interface's index, dhclient its
+// leases by the interface's name.
+std::optional<LeaseDns> dhcpLease(const ResolverPaths& paths,
+                                  const std::optional<core::RouteInterface>& interface) {
+    if (!interface) return std::nullopt;
+    const std::string index = std::to_string(interface->index);
+    // The device file says whether NetworkManager runs the interface; what it learnt for the
+    // resolver, before any local stub, is in no-stub-resolv.conf.
+    if (managedByNetworkManager(core::readSmallFile(paths.networkManager / "devices" / index))) {
+        const ResolvConf conf =
+            parseResolvConf(core::readSmallFile(paths.networkManager / "no-stub-resolv.conf"));
+        return LeaseDns{conf.servers, conf.domain.value_or("")};
     }
+    const std::string networkd = core::readSmallFile(paths.networkdLeases / index);
+    if (!networkd.empty()) return parseNetworkdLease(networkd);
     std::vector<DhclientLease> leases;
     for (const fs::path& file : dhclientFiles(paths.dhclientLeases)) {
-        std::vector<DhclientLease> found = dhclientLeases(core::readSmallFile(file), *interface);
+        std::vector<DhclientLease> found =
+            dhclientLeases(core::readSmallFile(file), interface->name);
         leases.insert(leases.end(), found.begin(), found.end());
     }
     return newestLease(leases);
@@ -95,10 +79,12 @@ std::optional<std::string> LinuxConfigSources::read(ConfigSource source) {
             return nonEmpty(
                 parseResolvConf(core::readSmallFile(paths_.resolvedUpstream)).domain.value_or(""));
         case ConfigSource::DhcpServers:
-            if (const auto lease = dhcpLease(paths_)) return joined(lease->servers);
+            if (const auto lease = dhcpLease(paths_, routeInterface_()))
+                return joined(lease->servers);
             return std::nullopt;
         case ConfigSource::DhcpDomain:
-            if (const auto lease = dhcpLease(paths_)) return nonEmpty(lease->domain);
+            if (const auto lease = dhcpLease(paths_, routeInterface_()))
+                return nonEmpty(lease->domain);
             return std::nullopt;
     }
     return std::nullopt;

@@ -16,10 +16,8 @@ struct ResolverPaths {
     std::filesystem::path networkdLeases = "/run/systemd/netif/leases";
     // ISC dhclient's lease files, dhclient*.leases.
     std::filesystem::path dhclientLeases = "/var/lib/dhcp";
-    // The route tables (which interface holds the default route) and the host name.
+    // The host name, sys/kernel/hostname.
     std::filesystem::path proc = "/proc";
-    // The interfaces' indexes, class/net/<name>/ifindex.
-    std::filesystem::path sys = "/sys";
 };
 
 }  // namespace dns

@@ -1,5 +1,6 @@
-// The resolver configuration of whole machines, laid out as fixture trees: the network
-// parameters and Linux's configuration sources together, as LoadDnsConfig reads them.
+// The resolver configuration of whole machines, laid out as fixture trees with the interface
+// of their default route: the network parameters and Linux's configuration sources together,
+// as LoadDnsConfig reads them.
 #include "dns/config_sources.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +20,20 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;  // path under the root -> content
 
-// The route table of a machine whose default route goes through the interface.
-std::string routes(const std::string& interface) {
-    return "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n" +
-           interface + "\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n" + interface +
-           "\t0001A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n";
+// A machine's files, and the interface that holds its default route as the kernel names it.
+struct Layout {
+    Files files;
+    std::optional<core::RouteInterface> route{};
+};
+
+// A machine whose default route goes through the interface of that index.
+Layout link(const std::string& interface, int index, const std::string& host = "laptop") {
+    return {{{"proc/sys/kernel/hostname", host + "\n"}}, core::RouteInterface{index, interface}};
 }
 
-// The files of a machine whose default route goes through the interface of that index.
-Files link(const std::string& interface, int index, const std::string& host = "laptop") {
-    return {{"proc/net/route", routes(interface)},
-            {"proc/sys/kernel/hostname", host + "\n"},
-            {"sys/class/net/" + interface + "/ifindex", std::to_string(index) + "\n"}};
-}
-
-Files operator+(Files a, const Files& b) {
-    a.insert(b.begin(), b.end());
-    return a;
+Layout operator+(Files files, const Layout& machine) {
+    files.insert(machine.files.begin(), machine.files.end());
+    return {files, machine.route};
 }
 
 constexpr const char* kResolvedStub =
@@ -81,11 +79,11 @@ constexpr const char* kDhclientLeases =
 
 class Machine {
   public:
-    explicit Machine(const Files& files) {
+    explicit Machine(const Layout& machine) : route_(machine.route) {
         char dir[] = "/tmp/ostrelle-machine-XXXXXX";
         if (::mkdtemp(dir) == nullptr) return;
         root_ = dir;
-        for (const auto& [path, content] : files) {
+        for (const auto& [path, content] : machine.files) {
             fs::create_directories((root_ / path).parent_path());
             std::ofstream(root_ / path) << content;
         }
@@ -97,9 +95,12 @@ class Machine {
     Machine& operator=(const Machine&) = delete;
 
     dns::ResolverPaths paths() const { return test::pathsUnder(root_); }
+    dns::LinuxConfigSources sources() const {
+        return dns::LinuxConfigSources(paths(), [route = route_] { return route; });
+    }
     dns::modMXQuery load() const {
         dns::ResolvConfParams params(paths());
-        dns::LinuxConfigSources config(paths());
+        dns::LinuxConfigSources config = sources();
         dns::ResolverSources sources{params, config};
         dns::modMXQuery state;
         dns::LoadDnsConfig(state, sources);
@@ -107,12 +108,13 @@ class Machine {
     }
 
   private:
+    std::optional<core::RouteInterface> route_;
     fs::path root_;
 };
 
 struct MachineCase {
     const char* name;
-    Files files;
+    Layout machine;
     std::vector<std::string> servers;
     std::string localDomain;
     std::string rootDomain;
@@ -124,7 +126,7 @@ class Machines : public testing::TestWithParam<MachineCase> {};
 
 TEST_P(Machines, ListTheServersTheMachineUses) {
     const MachineCase& c = GetParam();
-    const dns::modMXQuery state = Machine(c.files).load();
+    const dns::modMXQuery state = Machine(c.machine).load();
     EXPECT_EQ(state.DnsServers, c.servers);
     EXPECT_EQ(state.LocalDomain, c.localDomain);
     EXPECT_EQ(state.RootDomain, c.rootDomain);
@@ -202,23 +204,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {"2001:db8::53"},
                     "corp.example.com",
                     "example.com"},
-        MachineCase{"NothingAtAll", Files{}, {"127.0.0.1"}, "", ""},
+        MachineCase{"NothingAtAll", Layout{}, {"127.0.0.1"}, "", ""},
         // Files that are there but say nothing useful are absent sources.
         MachineCase{"OddFilesEverywhere",
                     Files{{"etc/resolv.conf", "nameserver nowhere\n"},
                           {"run/systemd/resolve/resolv.conf", "nameserver\nsearch\n"},
-                          {"run/systemd/netif/leases/2", "DNS=garbage\n"},
-                          {"proc/net/route", routes("eth0")},
-                          {"sys/class/net/eth0/ifindex", "two\n"}},
+                          {"run/systemd/netif/leases/2", "DNS=garbage\n"}} +
+                        link("eth0", 2),
                     {"127.0.0.1"},
                     "",
                     ""},
-        // An interface name from the route table never leads outside the tree.
-        MachineCase{"InterfaceNameIsNoPath",
-                    Files{{"etc/resolv.conf", "nameserver 10.0.0.1\n"},
-                          {"proc/net/route", routes("..")},
-                          {"sys/class/ifindex", "2\n"},
-                          {"run/systemd/netif/leases/2", kNetworkdLease}},
+        // Without a default route no lease is the machine's, however many there are.
+        MachineCase{"NoDefaultRoute",
+                    Layout{Files{{"etc/resolv.conf", "nameserver 10.0.0.1\n"},
+                                 {"run/systemd/netif/leases/2", kNetworkdLease},
+                                 {"var/lib/dhcp/dhclient.eth0.leases", kDhclientLeases}}},
                     {"10.0.0.1"},
                     "",
                     ""}),
@@ -245,7 +245,7 @@ TEST(LinuxConfigSources, EachSourceOnItsOwn) {
                                  {"run/systemd/netif/leases/2", "ADDRESS=172.16.0.23\n"},
                                  {"var/lib/dhcp/dhclient.leases", kDhclientLeases}} +
                            link("eth0", 2));
-    dns::LinuxConfigSources sources(networkd.paths());
+    dns::LinuxConfigSources sources = networkd.sources();
     EXPECT_EQ(sources.read(ConfigSource::OlderStackServers), std::nullopt);
     EXPECT_EQ(sources.read(ConfigSource::OlderStackDomain), std::nullopt);
     EXPECT_EQ(sources.read(ConfigSource::ConfiguredServers),
@@ -254,8 +254,8 @@ TEST(LinuxConfigSources, EachSourceOnItsOwn) {
     EXPECT_EQ(sources.read(ConfigSource::DhcpServers), std::nullopt);
     EXPECT_EQ(sources.read(ConfigSource::DhcpDomain), std::nullopt);
 
-    const Machine empty(Files{});
-    dns::LinuxConfigSources none(empty.paths());
+    const Machine empty(Layout{});
+    dns::LinuxConfigSources none = empty.sources();
     for (const auto source : {ConfigSource::ConfiguredServers, ConfigSource::ConfiguredDomain,
                               ConfigSource::DhcpServers, ConfigSource::DhcpDomain})
         EXPECT_EQ(none.read(source), std::nullopt);

@@ -1,6 +1,7 @@
 // A test fixture that holds one network namespace, with only loopback up, for its lifetime.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ class Netns {
     // argv run inside the namespace, with a /sys of its own; returns its exit status and its
     // output when asked.
     int run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
+    // Calls call on a thread of its own that has joined the namespace, so that the sockets it
+    // opens are the namespace's; throws std::runtime_error when the thread cannot join it, and
+    // what call throws.
+    void callInside(const std::function<void()>& call) const;
 
   private:
     std::string name_;
