@@ -19,6 +19,7 @@ CredentialsDialog::CredentialsDialog(const QString& computer, QWidget* parent) :
     ui::useDesignFont(this);
     auto* layout = new QFormLayout(this);
     auto* why = new QLabel(tr("%1 refused the request. Log on to it as:").arg(computer), this);
+    why->setTextFormat(Qt::PlainText);  // the computer's name as typed
     why->setWordWrap(true);
     layout->addRow(why);
     txtUser = new QLineEdit(this);
