@@ -21,19 +21,7 @@ UserEnumBatch NamedUserEnum::enumUsers(const std::string& serverName, std::uint3
         users_ = std::move(reply.users);
         finalStatus_ = reply.status;
     }
-    UserEnumBatch batch;
-    batch.resumeHandle = resumeHandle;
-    if (resumeHandle >= users_.size()) {
-        batch.status = finalStatus_;
-        return batch;
-    }
-    batch.entriesRead = 1;
-    batch.firstName = utf16FromUtf8(users_[resumeHandle]);
-    batch.resumeHandle = resumeHandle + 1;
-    // A failure after some accounts comes after the last of them, as the service reports it.
-    const bool last = batch.resumeHandle == users_.size() && finalStatus_ == kNerrSuccess;
-    batch.status = last ? kNerrSuccess : kErrorMoreData;
-    return batch;
+    return entryOf(users_, resumeHandle, finalStatus_);
 }
 
 }  // namespace accounts

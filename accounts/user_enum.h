@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/fd_waiter.h"
 
@@ -41,8 +42,15 @@ struct UidRange {
 };
 UidRange uidRangeFrom(const std::string& loginDefs);
 
-// This computer's name service (getpwent): the accounts whose uid lies in the login.defs range,
-// one per call, the resume handle being the position of the next one.
+// The entry at position of a list taken whole, with the status saying whether more follow and
+// the resume handle of the next; past its end no entry and the list's final status. A final
+// failure comes after the last entry, as the service reports one.
+UserEnumBatch entryOf(const std::vector<std::string>& names, std::uint32_t position,
+                      std::uint32_t finalStatus);
+
+// This computer's name service (getpwent): the accounts whose uid lies in the login.defs range.
+// The first call of an enumeration takes them all at once; the later ones hand them out one per
+// call, so the list costs one walk, and accounts added or removed meanwhile move no other.
 class PasswdUserEnum final : public UserEnumSource {
   public:
     explicit PasswdUserEnum(std::string loginDefsPath = "/etc/login.defs");
@@ -51,6 +59,7 @@ class PasswdUserEnum final : public UserEnumSource {
 
   private:
     std::string loginDefsPath_;
+    std::vector<std::string> snapshot_;
 };
 
 // UTF-16 code units of a UTF-8 text; a byte that is no part of a valid sequence becomes U+FFFD.

@@ -12,15 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 
-#include "accounts/credentials.h"
 #include "accounts/frm_find_user.h"
 #include "accounts/frm_remote_time.h"
 #include "accounts/frm_show_all_logged_in.h"
 #include "app/form1.h"
 #include "app/system_services.h"
+#include "bench/stdin_prompt.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -50,18 +49,6 @@ void print(const char* control, const QString& text) {
     std::printf("%s: %s\n", control, escaped(text.toStdString()).c_str());
 }
 
-// Answers the credentials prompt from two lines of standard input; none means Cancel.
-class StdinPrompt final : public accounts::CredentialsPrompt {
-  public:
-    std::optional<accounts::Credentials> ask(const std::string& computer) override {
-        std::printf("prompt: %s\n", computer.c_str());
-        std::fflush(stdout);
-        std::string user, password;
-        if (!std::getline(std::cin, user) || !std::getline(std::cin, password)) return std::nullopt;
-        return accounts::Credentials(user, password);
-    }
-};
-
 int usage() {
     std::fprintf(stderr,
                  "usage: accounts_run time [NAME] | users [NAME] | validate ACCOUNT | loggedin\n");
@@ -80,7 +67,7 @@ int main(int argc, char* argv[]) {
     PrintingSink sink;
     ui::setMessageSink(&sink);
     SystemServices system({{"ostrelle-probe"}});
-    StdinPrompt prompt;
+    bench::StdinPrompt prompt;
     system.reachNamedComputers({OSTRELLE_NETAPI_PATH}, prompt, sink);
     const accounts::AccountServices services = system.accountServices();
 

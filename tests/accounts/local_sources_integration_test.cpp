@@ -55,13 +55,16 @@ std::vector<std::string> getentNormalAccounts() {
 // An account of the test's own in the normal range, removed with the object (root only).
 class TemporaryUser {
   public:
-    TemporaryUser() : name_("ostr" + std::to_string(testnet::processId())) {
+    explicit TemporaryUser(const std::string& suffix = "")
+        : name_("ostr" + std::to_string(testnet::processId()) + suffix) {
         testnet::runCommand({"userdel", name_});
         created_ =
             runAccountCommand({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", name_}) == 0;
     }
-    ~TemporaryUser() {
+    ~TemporaryUser() { remove(); }
+    void remove() {
         if (created_) runAccountCommand({"userdel", name_});
+        created_ = false;
     }
     const std::string& name() const { return name_; }
     bool created() const { return created_; }
@@ -98,6 +101,26 @@ TEST_F(LocalUsersTest, ListsTheNormalAccountsThatGetentLists) {
         return;
     }
     FAIL() << "the accounts kept changing";
+}
+
+TEST_F(LocalUsersTest, AnAccountRemovedDuringTheListMovesNoOther) {
+    if (!testnet::runningAsRoot()) GTEST_SKIP() << "needs root to add test accounts";
+    // Added one after the other, so the second follows the first in the name service.
+    TemporaryUser first("a"), second("b");
+    ASSERT_TRUE(first.created() && second.created());
+    messages.during = [&](const std::string& text) {
+        if (text == first.name()) first.remove();
+    };
+    open(sources.passwd);
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    std::vector<std::string> announced;
+    for (const auto& m : messages.messages) announced.push_back(m.text);
+    const auto count = [&](const std::string& name) {
+        return std::count(announced.begin(), announced.end(), name);
+    };
+    EXPECT_EQ(count(first.name()), 1);
+    EXPECT_EQ(count(second.name()), 1);
+    EXPECT_EQ(window->lstUsers->count(), static_cast<int>(announced.size()));
 }
 
 struct LocalValidateTest : test::AccountWindowTest<frmFindUser> {
