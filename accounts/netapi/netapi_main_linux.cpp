@@ -97,22 +97,24 @@ NET_API_STATUS remoteTime(const std::string& computer) {
 }
 
 NET_API_STATUS userList(const std::string& computer) {
-    constexpr std::uint32_t kLevel = 10;
-    constexpr std::uint32_t kNormalAccounts = 2;  // FILTER_NORMAL_ACCOUNT
+    // The names alone (level 0): a richer level makes the library ask the server once more for
+    // every account. As large batches as the server will send: one round trip per entry made a
+    // list of 500 ten times slower than the server allows.
+    constexpr std::uint32_t kNamesOnly = 0;
+    constexpr std::uint32_t kNormalAccounts = 2;           // FILTER_NORMAL_ACCOUNT
+    constexpr std::uint32_t kAsMuchAsServed = 0xFFFFFFFF;  // MAX_PREFERRED_LENGTH
     std::uint32_t resume = 0;
     NET_API_STATUS status;
     do {
         std::uint8_t* buffer = nullptr;
         std::uint32_t read = 0, total = 0;
-        status = NetUserEnum(computer.c_str(), kLevel, kNormalAccounts, &buffer, 1, &read, &total,
-                             &resume);
+        status = NetUserEnum(computer.c_str(), kNamesOnly, kNormalAccounts, &buffer,
+                             kAsMuchAsServed, &read, &total, &resume);
         if (buffer) {
-            // A server may return many entries for the one asked for: each is passed on.
-            const auto* entries = reinterpret_cast<const USER_INFO_10*>(buffer);
+            const auto* entries = reinterpret_cast<const USER_INFO_0*>(buffer);
             if (status == 0 || status == ERROR_MORE_DATA)
                 for (std::uint32_t i = 0; i < read; ++i)
-                    writeLine(
-                        netapi::userLine(entries[i].usri10_name ? entries[i].usri10_name : ""));
+                    writeLine(netapi::userLine(entries[i].usri0_name ? entries[i].usri0_name : ""));
             NetApiBufferFree(buffer);
         }
     } while (status == ERROR_MORE_DATA);
