@@ -27,7 +27,7 @@ PasswdUserEnum::PasswdUserEnum(std::string loginDefsPath)
     : loginDefsPath_(std::move(loginDefsPath)) {}
 
 UserEnumBatch PasswdUserEnum::enumUsers(const std::string&, std::uint32_t resumeHandle,
-                                        core::FdWaiter&) {
+                                        core::FdWaiter&, WindowLogon&) {
     if (resumeHandle == 0)
         snapshot_ = normalAccounts(uidRangeFrom(core::readSmallFile(loginDefsPath_)));
     return entryOf(snapshot_, resumeHandle, kNerrSuccess);

@@ -10,6 +10,8 @@
 
 namespace accounts {
 
+class WindowLogon;
+
 inline constexpr std::uint32_t kNerrSuccess = 0;      // the last batch
 inline constexpr std::uint32_t kErrorMoreData = 234;  // more entries follow
 
@@ -30,9 +32,10 @@ class UserEnumSource {
     virtual ~UserEnumSource() = default;
     // The next batch of the server's normal accounts (empty server name: this computer),
     // from the position resumeHandle; 0 starts from the first account. A source that has to
-    // wait for another computer waits with waiter.
+    // wait for another computer waits with waiter, and logs on to it with what the asking
+    // window keeps in logon.
     virtual UserEnumBatch enumUsers(const std::string& serverName, std::uint32_t resumeHandle,
-                                    core::FdWaiter& waiter) = 0;
+                                    core::FdWaiter& waiter, WindowLogon& logon) = 0;
 };
 
 // The uids of normal accounts, from a login.defs text: UID_MIN..UID_MAX, 1000..60000 when unset.
@@ -55,7 +58,7 @@ class PasswdUserEnum final : public UserEnumSource {
   public:
     explicit PasswdUserEnum(std::string loginDefsPath = "/etc/login.defs");
     UserEnumBatch enumUsers(const std::string& serverName, std::uint32_t resumeHandle,
-                            core::FdWaiter& waiter) override;
+                            core::FdWaiter& waiter, WindowLogon& logon) override;
 
   private:
     std::string loginDefsPath_;

@@ -4,8 +4,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <chrono>
 
+#include "accounts/named_sources.h"
+#include "tests/accounts/fake_netapi_log.h"
 #include "tests/accounts/window_test_support.h"
+#include "tests/support/scripted_credentials_prompt.h"
 #include "tests/support/scripted_user_enum.h"
 
 namespace {
@@ -97,10 +102,66 @@ TEST_F(FrmShowAllLoggedInTest, ClosingDuringAnEnumerationEndsItAndTheWindow) {
     EXPECT_TRUE(closedAndGone());
 }
 
+TEST_F(FrmShowAllLoggedInTest, ScrollsToTheFirstLineEachPressAdded) {
+    const auto inSight = [&](int row) {
+        return window->lstUsers->viewport()->rect().contains(
+            window->lstUsers->visualItemRect(window->lstUsers->item(row)));
+    };
+    std::deque<accounts::UserEnumBatch> many;
+    for (int k = 0; k < 30; ++k) many.push_back(batch(kErrorMoreData, u"someone"));
+    many.push_back(batch(kNerrSuccess, u"last"));
+    script(many);
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    script(many);
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_TRUE(inSight(31));  // the first of the second press
+    script({batch(5)});        // a failure: one empty line
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    ASSERT_EQ(window->lstUsers->count(), 63);
+    EXPECT_TRUE(inSight(62));
+}
+
 TEST_F(FrmShowAllLoggedInTest, WidePtrToStringReadsUpToTheNul) {
     script({batch(kNerrSuccess, std::u16string(u"ab\0cd", 5))});
     QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
     EXPECT_EQ(lines(), QStringList{"ab"});
+}
+
+// The window listing a named computer through the stand-in helper, which refuses "logon" and
+// "slowlogon" until it is given the password "right".
+struct NamedShowAllLoggedInTest : test::AccountWindowTest<frmShowAllLoggedIn> {
+    void SetUp() override {
+        AccountWindowTest::SetUp();
+        open(source);
+    }
+    test::FakeNetapiLog log;
+    test::ScriptedUserEnum local;
+    test::ScriptedCredentialsPrompt prompt;
+    accounts::NetapiClient client{
+        {FAKE_NETAPI}, prompt, messages, {std::chrono::milliseconds(3000)}};
+    accounts::NamedUserEnum source{local, client};
+};
+
+TEST_F(NamedShowAllLoggedInTest, LaterPressesLogOnWithTheCredentialsGiven) {
+    prompt.answers.push_back(std::make_pair("jo", "right"));
+    window->txtServerName->setText("logon");
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_EQ(prompt.askedFor.size(), 1u);
+    EXPECT_EQ(window->lstUsers->count(), 4);
+    EXPECT_EQ(window->lstUsers->item(3)->text(), "b\\ert");
+}
+
+TEST_F(NamedShowAllLoggedInTest, APressOnCloseDuringARequestClosesAtOnce) {
+    window->txtServerName->setText("slowlogon");
+    QTimer::singleShot(100, window, [&] {
+        const QPoint at = window->cmdClose->mapTo(window, window->cmdClose->rect().center());
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+    });
+    window->cmdGetUsers_Click();
+    // Ended before the refusal came, which would have asked.
+    EXPECT_TRUE(prompt.askedFor.empty());
+    EXPECT_TRUE(closedAndGone());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "accounts/local_sources.h"
 #include "accounts/logged_in_user.h"
 #include "accounts/remote_time.h"
+#include "accounts/window_logon.h"
 #include "core/poll_waiter.h"
 #include "tests/accounts/samba_server.h"
 #include "tests/accounts/window_test_support.h"
@@ -152,10 +153,11 @@ TEST_F(LocalValidateTest, KnowsTheUsersAndGroupsOfThisComputer) {
 TEST(LocalTime, IsTheClockInThisComputersZone) {
     accounts::ClockTimeOfDay clock;
     core::PollWaiter waiter;
+    accounts::WindowLogon logon;
     // date prints the same moment in local time; a second may pass between the two.
     const auto before = std::chrono::system_clock::now();
     const std::optional<accounts::DateTime> value =
-        accounts::RemoteTime::GetRemoteTime("", clock, waiter);
+        accounts::RemoteTime::GetRemoteTime("", clock, waiter, logon);
     ASSERT_TRUE(value);
     const std::string local = output({"date", "+%Y %m %d %H %M %S"});
     const std::string utc = output({"date", "-u", "+%s"});
