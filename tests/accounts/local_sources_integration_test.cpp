@@ -150,6 +150,27 @@ TEST_F(LocalValidateTest, KnowsTheUsersAndGroupsOfThisComputer) {
     EXPECT_EQ(window->Label2->text(), "");
 }
 
+TEST_F(LocalValidateTest, AnAccountQualifiedWithThisComputersNameIsItsOwn) {
+    open(sources.nameService);
+    const QString host = QString::fromStdString(output({"hostname"}));
+    const struct {
+        QString typed;
+        const char* status;
+        QString domain;
+    } cases[] = {
+        {host + "\\root", "User has been validated.", host},
+        {host.toUpper() + "\\root", "User has been validated.", host},
+        {host + "\\ostrelle-nobody-here", "User not found.", ""},
+        {"not-" + host + "\\root", "User not found.", ""},
+    };
+    for (const auto& c : cases) {
+        window->Text1->setText(c.typed);
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+        EXPECT_EQ(window->Label1->text(), c.status) << c.typed.toStdString();
+        EXPECT_EQ(window->Label2->text(), c.domain) << c.typed.toStdString();
+    }
+}
+
 TEST(LocalTime, IsTheClockInThisComputersZone) {
     accounts::ClockTimeOfDay clock;
     core::PollWaiter waiter;
