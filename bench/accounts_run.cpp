@@ -5,7 +5,6 @@
 // Every message box is printed as it comes, as "box: " and its text (CR and LF as \r and \n);
 // then the resulting control texts: "txtTime: ...", "lstUsers: ..." per entry, or "Label1: ..."
 // and "Label2: ...".
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,8 +18,7 @@
 #include "accounts/frm_show_all_logged_in.h"
 #include "app/form1.h"
 #include "app/system_services.h"
-#include "bench/stdin_prompt.h"
-#include "ui/message_box.h"
+#include "bench/headless_accounts.h"
 
 namespace {
 
@@ -62,13 +60,9 @@ int main(int argc, char* argv[]) {
     const std::string tool = argv[1];
     const QString name = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const bool oneName = argc <= 3;
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
     PrintingSink sink;
-    ui::setMessageSink(&sink);
-    SystemServices system({{"ostrelle-probe"}});
-    bench::StdinPrompt prompt;
-    system.reachNamedComputers({OSTRELLE_NETAPI_PATH}, prompt, sink);
+    bench::HeadlessAccounts headless(argc, argv, sink);
+    SystemServices& system = headless.system();
     const accounts::AccountServices services = system.accountServices();
 
     if (tool == "time" && oneName) {
@@ -94,6 +88,5 @@ int main(int argc, char* argv[]) {
     } else {
         return usage();
     }
-    ui::setMessageSink(nullptr);
     return 0;
 }

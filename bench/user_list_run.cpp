@@ -4,7 +4,6 @@
 // own work. A named computer that refuses prints "prompt: NAME" and reads the user name and the
 // password from the next two lines of standard input. Prints "accounts: N" (of the last press)
 // and one "press_ms: T" per press.
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <cstdio>
@@ -12,9 +11,7 @@
 #include <string>
 
 #include "accounts/frm_show_all_logged_in.h"
-#include "app/system_services.h"
-#include "bench/stdin_prompt.h"
-#include "ui/message_box.h"
+#include "bench/headless_accounts.h"
 
 namespace {
 
@@ -37,15 +34,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: user_list_run [--presses N] [NAME]\n");
         return 2;
     }
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
     CountedBoxes boxes;
-    ui::setMessageSink(&boxes);
-    SystemServices system({{"ostrelle-probe"}});
-    bench::StdinPrompt prompt;
-    system.reachNamedComputers({OSTRELLE_NETAPI_PATH}, prompt, boxes);
-
-    frmShowAllLoggedIn window(system.accountServices().users);
+    bench::HeadlessAccounts headless(argc, argv, boxes);
+    frmShowAllLoggedIn window(headless.system().accountServices().users);
     window.txtServerName->setText(arg < argc ? QString::fromLocal8Bit(argv[arg]) : QString());
     for (int press = 0; press < presses; ++press) {
         boxes.count = 0;
@@ -55,6 +46,5 @@ int main(int argc, char* argv[]) {
         std::printf("press_ms: %.1f\n", static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
     std::printf("accounts: %ld\n", boxes.count);
-    ui::setMessageSink(nullptr);
     return 0;
 }

@@ -11,9 +11,8 @@
 
 #include "accounts/general_date.h"
 #include "accounts/named_sources.h"
-#include "tests/accounts/fake_netapi_log.h"
+#include "tests/accounts/stand_in_helper.h"
 #include "tests/accounts/window_test_support.h"
-#include "tests/support/scripted_credentials_prompt.h"
 #include "tests/support/scripted_time_of_day.h"
 
 namespace {
@@ -128,8 +127,7 @@ TEST_F(FrmRemoteTimeTest, CloseUnloadsTheWindow) {
     EXPECT_TRUE(closedAndGone());
 }
 
-// The window asking named computers through the stand-in helper, which refuses "logon" until
-// it is given the password "right".
+// The window asking named computers through the stand-in helper.
 struct NamedRemoteTimeTest : test::AccountWindowTest<frmRemoteTime> {
     void SetUp() override {
         AccountWindowTest::SetUp();
@@ -150,23 +148,12 @@ struct NamedRemoteTimeTest : test::AccountWindowTest<frmRemoteTime> {
         else
             QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
     }
-    void giveRightPassword() { prompt.answers.push_back(std::make_pair("jo", "right")); }
-    long helperRuns() const {
-        const std::string text = log.text();
-        long runs = 0;
-        for (std::size_t at = text.find("args: "); at != std::string::npos;
-             at = text.find("args: ", at + 1))
-            ++runs;
-        return runs;
-    }
     static QString serverTime() { return accounts::generalDateText({2002, 3, 13, 22, 10, 0}); }
 
-    test::FakeNetapiLog log;
+    test::StandInHelper helper{messages};
+    test::ScriptedCredentialsPrompt& prompt = helper.prompt;
     test::ScriptedTimeOfDay local;
-    test::ScriptedCredentialsPrompt prompt;
-    accounts::NetapiClient client{
-        {FAKE_NETAPI}, prompt, messages, {std::chrono::milliseconds(3000)}};
-    accounts::NamedTimeOfDay source{local, client};
+    accounts::NamedTimeOfDay source{local, helper.client};
 };
 
 TEST_F(NamedRemoteTimeTest, GetFromTheNameBoxAsksAndWarnsOnceForItsTwoLookups) {
@@ -187,13 +174,13 @@ TEST_F(NamedRemoteTimeTest, GetFromTheNameBoxAsksAndWarnsOnceForItsTwoLookups) {
     };
     for (const Case& c : cases) {
         reopen();
-        const long runsBefore = helperRuns();
-        if (c.answered) giveRightPassword();
+        const long runsBefore = helper.log.runs();
+        if (c.answered) helper.giveRightPassword();
         window->txtSystem->setText(c.computer);
         window->txtSystem->setFocus();
         QTest::mouseClick(window->cmdGet, Qt::LeftButton);
         settle();
-        EXPECT_EQ(helperRuns() - runsBefore, c.runs) << c.what;
+        EXPECT_EQ(helper.log.runs() - runsBefore, c.runs) << c.what;
         EXPECT_EQ(prompt.askedFor.size(), c.asked) << c.what;
         EXPECT_EQ(messages.messages.size(), c.boxes) << c.what;
         EXPECT_EQ(window->txtTime->text(), c.time) << c.what;
@@ -205,7 +192,7 @@ TEST_F(NamedRemoteTimeTest, GetFromTheNameBoxAsksAndWarnsOnceForItsTwoLookups) {
 }
 
 TEST_F(NamedRemoteTimeTest, CredentialsServeTheComputerUntilItsNameChanges) {
-    giveRightPassword();
+    helper.giveRightPassword();
     window->txtSystem->setText("logon");
     window->cmdGet_Click();
     window->cmdGet_Click();
@@ -213,7 +200,7 @@ TEST_F(NamedRemoteTimeTest, CredentialsServeTheComputerUntilItsNameChanges) {
     EXPECT_EQ(prompt.askedFor.size(), 1u);
     window->txtSystem->setText("logon2");
     window->txtSystem->setText("logon");
-    giveRightPassword();
+    helper.giveRightPassword();
     window->cmdGet_Click();
     EXPECT_EQ(prompt.askedFor.size(), 2u);
     EXPECT_EQ(window->txtTime->text(), serverTime());

@@ -8,9 +8,8 @@
 #include <chrono>
 
 #include "accounts/named_sources.h"
-#include "tests/accounts/fake_netapi_log.h"
+#include "tests/accounts/stand_in_helper.h"
 #include "tests/accounts/window_test_support.h"
-#include "tests/support/scripted_credentials_prompt.h"
 #include "tests/support/scripted_user_enum.h"
 
 namespace {
@@ -127,23 +126,20 @@ TEST_F(FrmShowAllLoggedInTest, WidePtrToStringReadsUpToTheNul) {
     EXPECT_EQ(lines(), QStringList{"ab"});
 }
 
-// The window listing a named computer through the stand-in helper, which refuses "logon" and
-// "slowlogon" until it is given the password "right".
+// The window listing a named computer through the stand-in helper.
 struct NamedShowAllLoggedInTest : test::AccountWindowTest<frmShowAllLoggedIn> {
     void SetUp() override {
         AccountWindowTest::SetUp();
         open(source);
     }
-    test::FakeNetapiLog log;
+    test::StandInHelper helper{messages};
+    test::ScriptedCredentialsPrompt& prompt = helper.prompt;
     test::ScriptedUserEnum local;
-    test::ScriptedCredentialsPrompt prompt;
-    accounts::NetapiClient client{
-        {FAKE_NETAPI}, prompt, messages, {std::chrono::milliseconds(3000)}};
-    accounts::NamedUserEnum source{local, client};
+    accounts::NamedUserEnum source{local, helper.client};
 };
 
 TEST_F(NamedShowAllLoggedInTest, LaterPressesLogOnWithTheCredentialsGiven) {
-    prompt.answers.push_back(std::make_pair("jo", "right"));
+    helper.giveRightPassword();
     window->txtServerName->setText("logon");
     QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
     QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);

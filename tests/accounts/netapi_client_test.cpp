@@ -9,9 +9,8 @@
 #include "accounts/named_sources.h"
 #include "accounts/user_list.h"
 #include "core/poll_waiter.h"
-#include "tests/accounts/fake_netapi_log.h"
+#include "tests/accounts/stand_in_helper.h"
 #include "tests/support/message_recorder.h"
-#include "tests/support/scripted_credentials_prompt.h"
 #include "tests/support/scripted_time_of_day.h"
 #include "tests/support/scripted_user_enum.h"
 
@@ -20,7 +19,7 @@ namespace {
 struct NetapiClientTest : testing::Test {
     accounts::NetapiReply run(const std::string& computer,
                               netapi::Operation operation = netapi::Operation::Users) {
-        return client.run(operation, computer, waiter, logon);
+        return helper.client.run(operation, computer, waiter, logon);
     }
     void answer(const char* password) {
         prompt.answers.push_back(std::make_pair(std::string("jo"), std::string(password)));
@@ -30,15 +29,14 @@ struct NetapiClientTest : testing::Test {
         for (const auto& m : problems.messages) texts.push_back(m.text);
         return texts;
     }
-    std::string logText() const { return log.text(); }
+    std::string logText() const { return helper.log.text(); }
 
-    test::FakeNetapiLog log;
-    test::ScriptedCredentialsPrompt prompt;
     test::MessageRecorder problems;
+    test::StandInHelper helper{problems, std::chrono::milliseconds(500)};
+    test::ScriptedCredentialsPrompt& prompt = helper.prompt;
     core::PollWaiter waiter;
     accounts::WindowLogon logon;
-    accounts::NetapiClient client{
-        {FAKE_NETAPI}, prompt, problems, {std::chrono::milliseconds(500)}};
+    accounts::NetapiClient& client = helper.client;
 };
 
 TEST_F(NetapiClientTest, ARefusalAsksOnceAndTheCredentialsGoOnlyToTheHelpersInput) {

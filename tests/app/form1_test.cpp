@@ -22,19 +22,10 @@
 #include <map>
 
 #include "app/preset_hosts.h"
-#include "core/socket_library.h"
-#include "dns/mx_query_context.h"
-#include "dns/system_mx_sources.h"
+#include "tests/app/app_doubles.h"
 #include "tests/support/event_counter.h"
-#include "tests/support/fake_connected_state.h"
-#include "tests/support/fake_host_resolver.h"
-#include "tests/support/fixed_system_names.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
-#include "tests/support/scripted_account_lookup.h"
-#include "tests/support/scripted_echo.h"
-#include "tests/support/scripted_time_of_day.h"
-#include "tests/support/scripted_user_enum.h"
 #include "trace/about_trace_route.h"
 #include "ui/message_box.h"
 #include "ui/tab_stops.h"
@@ -42,15 +33,14 @@
 
 namespace {
 
-class Form1Test : public ::testing::Test {
+class Form1Test : public ::testing::Test, protected test::AppDoubles {
   protected:
     void SetUp() override {
         test::qtApp();
         ui::setMessageSink(&messages);
         for (const char* host : {"target.test", app::kPresetHosts[1]})
             resolver.hosts[host] = "10.0.0.9";
-        form = std::make_unique<Form1>(AppServices{
-            sockets, resolver, echo, mxQuery, connectedState, {time, users, lookup, names}});
+        form = std::make_unique<Form1>(services());
         form->show();
         QApplication::setActiveWindow(form.get());
     }
@@ -66,17 +56,6 @@ class Form1Test : public ::testing::Test {
     }
     QAction* action(const char* name) { return child<QAction>(name); }
 
-    test::Log log;
-    core::NullSocketLibrary sockets;
-    test::FakeHostResolver resolver;
-    test::ScriptedEcho echo{log};
-    dns::SystemMxSources dnsSources;
-    dns::MxQueryContext mxQuery{dnsSources.platform(sockets, resolver)};
-    test::FakeConnectedState connectedState;
-    test::ScriptedTimeOfDay time;
-    test::ScriptedUserEnum users;
-    test::ScriptedAccountLookup lookup;
-    test::FixedSystemNames names;
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
 };

@@ -12,24 +12,16 @@
 #include "accounts/frm_find_user.h"
 #include "accounts/frm_show_all_logged_in.h"
 #include "app/form1.h"
-#include "core/socket_library.h"
-#include "dns/mx_query_context.h"
-#include "dns/system_mx_sources.h"
-#include "tests/support/fake_connected_state.h"
-#include "tests/support/fake_host_resolver.h"
-#include "tests/support/fixed_system_names.h"
+#include "tests/app/app_doubles.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/real_message_boxes.h"
-#include "tests/support/scripted_account_lookup.h"
-#include "tests/support/scripted_echo.h"
-#include "tests/support/scripted_time_of_day.h"
 #include "tests/support/scripted_user_enum.h"
 
 namespace {
 
 const QString kOutside[] = {QStringLiteral("<img src=/dev/zero>"), QStringLiteral("<b>x</b>")};
 
-struct PlainTextTest : testing::Test {
+struct PlainTextTest : testing::Test, test::AppDoubles {
     void SetUp() override {
         test::qtApp();
         boxes = std::make_unique<test::RealMessageBoxes>();
@@ -47,22 +39,10 @@ struct PlainTextTest : testing::Test {
     }
     std::unique_ptr<Form1> mainWindow() {
         resolver.hosts["target.test"] = "10.0.0.9";
-        return std::make_unique<Form1>(AppServices{
-            sockets, resolver, echo, mxQuery, connectedState, {time, users, lookup, names}});
+        return std::make_unique<Form1>(services());
     }
 
     std::unique_ptr<test::RealMessageBoxes> boxes;
-    test::Log log;
-    core::NullSocketLibrary sockets;
-    test::FakeHostResolver resolver;
-    test::ScriptedEcho echo{log};
-    dns::SystemMxSources dnsSources;
-    dns::MxQueryContext mxQuery{dnsSources.platform(sockets, resolver)};
-    test::FakeConnectedState connectedState;
-    test::ScriptedTimeOfDay time;
-    test::ScriptedUserEnum users;
-    test::ScriptedAccountLookup lookup;
-    test::FixedSystemNames names;
 };
 
 TEST_F(PlainTextTest, LoggedInUserBoxShowsTheNamesAsTheyAre) {
