@@ -10,6 +10,13 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer turns mlock into a call that locks nothing and reports success.
+constexpr bool kMlockLocks = false;
+#else
+constexpr bool kMlockLocks = true;
+#endif
+
 // The VmFlags line of the mapping that holds address, from /proc/self/smaps.
 std::string flagsOfMapping(const void* address) {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
@@ -48,7 +55,7 @@ TEST(SecretBuffer, LivesInAPageLeftOutOfCoreDumpsAndLockedWhereAllowed) {
     const std::string flags = flagsOfMapping(secret.c_str());
     ASSERT_FALSE(flags.empty());
     EXPECT_NE(flags.find(" dd"), std::string::npos) << flags;
-    if (secret.locked()) {
+    if (secret.locked() && kMlockLocks) {
         EXPECT_NE(flags.find(" lo"), std::string::npos) << flags;
     }
 }
