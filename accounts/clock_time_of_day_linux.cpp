@@ -5,7 +5,8 @@
 
 namespace accounts {
 
-std::optional<TimeOfDayInfo> ClockTimeOfDay::remoteTimeOfDay(const std::string&, core::FdWaiter&) {
+std::optional<TimeOfDayInfo> ClockTimeOfDay::remoteTimeOfDay(const std::string&, core::FdWaiter&,
+                                                             WindowLogon&) {
     timespec now{};
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return std::nullopt;
     tm utc{};

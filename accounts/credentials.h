@@ -1,26 +1,28 @@
-// A user name and password for one named-computer request, and who is asked for them.
+// A user name and password for named-computer requests, and who is asked for them.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "accounts/netapi/netapi_protocol.h"
+#include "accounts/netapi/secret_buffer.h"
 
 namespace accounts {
 
-// Held only for the request; the password is wiped when the object goes.
+// The password lives in a secret buffer of its own: never copied, wiped when the object goes.
 struct Credentials {
     std::string user;
-    std::string password;
+    netapi::SecretBuffer password;
+    bool fits = true;  // false when the password given was too long for its buffer
 
     Credentials() = default;
-    Credentials(std::string u, std::string p) : user(std::move(u)), password(std::move(p)) {}
-    Credentials(const Credentials&) = delete;
-    Credentials& operator=(const Credentials&) = delete;
-    Credentials(Credentials&&) = default;
-    Credentials& operator=(Credentials&&) = default;
-    ~Credentials() { netapi::wipeSecret(password); }
+    Credentials(std::string u, std::string_view p) : user(std::move(u)), fits(password.assign(p)) {}
+    Credentials(std::string u, netapi::SecretBuffer p)
+        : user(std::move(u)), password(std::move(p)) {}
 };
+
+// Why these cannot be sent to a computer (a line break, a NUL, too long), or nothing.
+std::optional<std::string> credentialsProblem(const Credentials& credentials);
 
 class CredentialsPrompt {
   public:

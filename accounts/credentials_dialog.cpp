@@ -1,4 +1,5 @@
-// A form layout of the two fields with OK and Cancel; the password never leaves it but once.
+// A form layout of the two fields with OK and Cancel; the password leaves the field once, into a
+// secret buffer, and the field's text is overwritten when the dialog is done.
 #include "accounts/credentials_dialog.h"
 
 #include <QApplication>
@@ -6,11 +7,19 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringEncoder>
 
 #include "core/message_sink.h"
 #include "ui/twips.h"
 
 namespace accounts {
+
+namespace {
+
+// Four UTF-8 bytes at most per UTF-16 pair, so a field this long always fits the buffer.
+constexpr int kPasswordLength = 1000;
+
+}  // namespace
 
 CredentialsDialog::CredentialsDialog(const QString& computer, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CredentialsDialog"));
@@ -19,6 +28,7 @@ CredentialsDialog::CredentialsDialog(const QString& computer, QWidget* parent) :
     ui::useDesignFont(this);
     auto* layout = new QFormLayout(this);
     auto* why = new QLabel(tr("%1 refused the request. Log on to it as:").arg(computer), this);
+    why->setTextFormat(Qt::PlainText);  // the computer's name as typed
     why->setWordWrap(true);
     layout->addRow(why);
     txtUser = new QLineEdit(this);
@@ -27,23 +37,58 @@ CredentialsDialog::CredentialsDialog(const QString& computer, QWidget* parent) :
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setMaxLength(kPasswordLength);
     layout->addRow(tr("&Password:"), txtPassword);
+    lblProblem = new QLabel(this);
+    lblProblem->setObjectName(QStringLiteral("lblProblem"));
+    lblProblem->setTextFormat(Qt::PlainText);
+    lblProblem->setWordWrap(true);
+    lblProblem->hide();
+    layout->addRow(lblProblem);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CredentialsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addRow(buttons);
 }
 
-CredentialsDialog::~CredentialsDialog() {
-    // The field's own copy of the password goes with it; nothing else of it stays.
+CredentialsDialog::~CredentialsDialog() { wipePassword(); }
+
+Credentials CredentialsDialog::credentials() const {
+    netapi::SecretBuffer password;
+    const QString typed = txtPassword->text();
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    if (toUtf8.requiredSpace(typed.size()) <= static_cast<qsizetype>(password.capacity())) {
+        char* end = toUtf8.appendToBuffer(password.data(), typed);
+        password.resize(static_cast<std::size_t>(end - password.data()));
+    }
+    return Credentials(txtUser->text().toStdString(), std::move(password));
+}
+
+void CredentialsDialog::wipePassword() {
+    // text() shares the field's own buffer: overwriting it overwrites the field's copy. Text
+    // that the field did not allocate (a literal set by a test) is left alone.
+    QString typed = txtPassword->text();
+    if (typed.data_ptr().d_ptr())
+        netapi::wipeBytes(const_cast<QChar*>(typed.constData()),
+                          static_cast<std::size_t>(typed.size()) * sizeof(QChar));
     txtPassword->clear();
+}
+
+void CredentialsDialog::accept() {
+    if (const auto why = credentialsProblem(credentials())) {
+        lblProblem->setText(QString::fromStdString(*why));
+        lblProblem->show();
+        return;
+    }
+    QDialog::accept();
 }
 
 std::optional<Credentials> DialogCredentialsPrompt::ask(const std::string& computer) {
     CredentialsDialog dialog(QString::fromStdString(computer), QApplication::activeWindow());
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return Credentials(dialog.txtUser->text().toStdString(),
-                       dialog.txtPassword->text().toStdString());
+    std::optional<Credentials> given;
+    if (dialog.exec() == QDialog::Accepted) given = dialog.credentials();
+    dialog.wipePassword();
+    return given;
 }
 
 }  // namespace accounts

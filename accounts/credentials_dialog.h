@@ -5,6 +5,7 @@
 
 #include "accounts/credentials.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace accounts {
@@ -15,8 +16,18 @@ class CredentialsDialog : public QDialog {
     explicit CredentialsDialog(const QString& computer, QWidget* parent = nullptr);
     ~CredentialsDialog() override;
 
+    // What was typed, the password encoded straight into its secret buffer.
+    Credentials credentials() const;
+    // Overwrites the password field's text in place and empties the field.
+    void wipePassword();
+
     QLineEdit* txtUser;
     QLineEdit* txtPassword;  // masked
+    QLabel* lblProblem;      // why OK did not take what was typed; hidden until then
+
+  public slots:
+    // Takes the fields only when they can be sent; otherwise says why and stays open.
+    void accept() override;
 };
 
 // Asks with the dialog, modal over the active window.

@@ -21,6 +21,8 @@ frmFindUser::frmFindUser(accounts::AccountLookup& lookup, QWidget* parent)
     Label1 = placed(new QLabel(QStringLiteral("Unknown"), this), "Label1", 1680, 840, 2655, 255);
     Label5 = placed(accounts::boldLabel("Domain", this), "Label5", 120, 1320, 1335, 255);
     Label2 = placed(new QLabel(QStringLiteral("Unknown"), this), "Label2", 1680, 1320, 2655, 255);
+    // The domain comes from the typed name or the name service: never read as markup.
+    Label2->setTextFormat(Qt::PlainText);
     Command1 = placed(new QPushButton(QStringLiteral("Validate"), this), "Command1", 1200, 1800,
                       1935, 495);
     connect(Command1, &QPushButton::clicked, this, &frmFindUser::Command1_Click);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "accounts/time_of_day.h"
+#include "accounts/window_logon.h"
 #include "ui/window_wait.h"
 
 class QLabel;
@@ -34,10 +35,14 @@ class frmRemoteTime : public QWidget {
 
   private:
     void Form_Load();
-    // Runs a lookup now, or after the one that is waiting for its computer.
-    void lookup();
+    // Runs a lookup now. During another, a press is dropped, and the lookup that leaving the
+    // name box starts runs after it.
+    void lookup(bool pressed);
+    void lookUpOnceFocusLeft();
 
     accounts::TimeOfDaySource& source_;
     ui::WindowWait wait_{this};
-    int queuedLookups_ = 0;
+    accounts::WindowLogon logon_;
+    bool lookupQueued_ = false;
+    bool lookupAfterRelease_ = false;  // the focus left with a press that is still down
 };

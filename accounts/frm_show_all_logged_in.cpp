@@ -11,6 +11,7 @@
 #include "accounts/tool_window_parts.h"
 #include "accounts/user_list.h"
 #include "ui/accessible_names.h"
+#include "ui/busy_cursor.h"
 #include "ui/desktop_keys.h"
 #include "ui/message_box.h"
 #include "ui/tool_window.h"
@@ -23,6 +24,8 @@ frmShowAllLoggedIn::frmShowAllLoggedIn(accounts::UserEnumSource& source, QWidget
     Label1 = placed(new QLabel(QStringLiteral("Server Name (Blank for current Domain)"), this),
                     "Label1", 120, 120, 4815, 255);
     txtServerName = placed(new QLineEdit(this), "txtServerName", 360, 360, 5775, 285);
+    // Credentials given for one server are not kept for another.
+    connect(txtServerName, &QLineEdit::textChanged, this, [this] { logon_.forget(); });
     lstUsers = placed(new QListWidget(this), "lstUsers", 360, 840, 5775, 1230);
     lstUsers->setSortingEnabled(false);
     cmdGetUsers = placed(new QPushButton(QStringLiteral("Get Users"), this), "cmdGetUsers", 2520,
@@ -31,6 +34,7 @@ frmShowAllLoggedIn::frmShowAllLoggedIn(accounts::UserEnumSource& source, QWidget
     cmdClose =
         placed(new QPushButton(QStringLiteral("C&lose"), this), "cmdClose", 2520, 2760, 1335, 375);
     connect(cmdClose, &QPushButton::clicked, this, &frmShowAllLoggedIn::cmdClose_Click);
+    accounts::closeOnPressWhileBusy(cmdClose, wait_);
     setTabOrder(txtServerName, lstUsers);
     setTabOrder(lstUsers, cmdGetUsers);
     setTabOrder(cmdGetUsers, cmdClose);
@@ -61,8 +65,10 @@ bool frmShowAllLoggedIn::GetUsers(std::vector<std::string>& UserNames,
             QCoreApplication::processEvents();
             return !wait_.closing();
         }};
+    logon_.newRound();
     wait_.run([&](core::FdWaiter& waiter) {
-        accounts::collectUsers(UserNames, ServerName, source_, waiter, hooks);
+        ui::BusyWaiter busy(waiter);
+        accounts::collectUsers(UserNames, ServerName, source_, busy, logon_, hooks);
     });
     return true;
 }
@@ -75,7 +81,13 @@ void frmShowAllLoggedIn::cmdGetUsers_Click() {
     const QPointer<frmShowAllLoggedIn> alive(this);
     GetUsers(names, typed);
     if (!alive || wait_.closing()) return;
-    for (const std::string& name : names) lstUsers->addItem(QString::fromStdString(name));
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(names.size()));
+    for (const std::string& name : names) lines.append(QString::fromStdString(name));
+    const int first = lstUsers->count();
+    lstUsers->addItems(lines);
+    // What this press added is in sight, its one empty line after a failure too.
+    lstUsers->scrollToItem(lstUsers->item(first), QAbstractItemView::PositionAtTop);
 }
 
 void frmShowAllLoggedIn::closeEvent(QCloseEvent* event) {
@@ -83,6 +95,7 @@ void frmShowAllLoggedIn::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    logon_.forget();
     event->accept();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accounts/user_enum.h"
+#include "accounts/window_logon.h"
 #include "ui/window_wait.h"
 
 class QLabel;
@@ -20,7 +21,8 @@ class frmShowAllLoggedIn : public QWidget {
     explicit frmShowAllLoggedIn(accounts::UserEnumSource& source, QWidget* parent = nullptr);
 
     // Rebuilds UserNames with every normal account of the server typed (blank: this computer),
-    // announcing each in a message box as it arrives. Always true.
+    // announcing each in a message box as it arrives; the credentials given for that server
+    // are kept for the next call. Always true.
     bool GetUsers(std::vector<std::string>& UserNames, const std::string& ServerName);
 
     QLabel* Label1;
@@ -42,4 +44,5 @@ class frmShowAllLoggedIn : public QWidget {
 
     accounts::UserEnumSource& source_;
     ui::WindowWait wait_{this};
+    accounts::WindowLogon logon_;
 };

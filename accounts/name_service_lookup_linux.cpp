@@ -1,6 +1,7 @@
 // getpwnam and getgrnam behind the account lookup; the domain defaults to the host name.
 #include <grp.h>
 #include <pwd.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <climits>
@@ -17,6 +18,13 @@ std::string hostName() {
     return name;
 }
 
+// The SID of a user, else of a group, of that name; empty when neither exists.
+std::vector<std::uint8_t> sidOf(const std::string& name) {
+    if (const passwd* user = ::getpwnam(name.c_str())) return unixSid(false, user->pw_uid);
+    if (const group* g = ::getgrnam(name.c_str())) return unixSid(true, g->gr_gid);
+    return {};
+}
+
 }  // namespace
 
 AccountLookupResult NameServiceLookup::lookupAccountName(
@@ -27,15 +35,19 @@ AccountLookupResult NameServiceLookup::lookupAccountName(
     notFound.domain = domain;
     // An embedded NUL would make the name service see a different, shorter name.
     if (systemName || accountName.find('\0') != std::string::npos) return notFound;
-    std::vector<std::uint8_t> found;
-    if (const passwd* user = ::getpwnam(accountName.c_str()))
-        found = unixSid(false, user->pw_uid);
-    else if (const group* g = ::getgrnam(accountName.c_str()))
-        found = unixSid(true, g->gr_gid);
-    else
-        return notFound;
-    return answerLookup(found, domainOf(accountName, hostName()), sid, sidSize, std::move(domain),
-                        domainSize);
+    const std::string computer = hostName();
+    std::string foundDomain = domainOf(accountName, computer);
+    std::vector<std::uint8_t> found = sidOf(accountName);
+    // A name qualified with this computer's name, in any case, is this computer's own account,
+    // as the security system takes it; a name service that knows the qualified name comes first.
+    if (const auto slash = accountName.find('\\');
+        found.empty() && slash != std::string::npos && !computer.empty() &&
+        ::strcasecmp(accountName.substr(0, slash).c_str(), computer.c_str()) == 0) {
+        found = sidOf(accountName.substr(slash + 1));
+        foundDomain = computer;
+    }
+    if (found.empty()) return notFound;
+    return answerLookup(found, foundDomain, sid, sidSize, std::move(domain), domainSize);
 }
 
 }  // namespace accounts

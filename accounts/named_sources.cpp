@@ -6,34 +6,25 @@
 namespace accounts {
 
 std::optional<TimeOfDayInfo> NamedTimeOfDay::remoteTimeOfDay(const std::string& serverName,
-                                                             core::FdWaiter& waiter) {
-    if (serverName.empty()) return local_.remoteTimeOfDay(serverName, waiter);
-    const NetapiReply reply = client_.run(netapi::Operation::Time, computerOf(serverName), waiter);
+                                                             core::FdWaiter& waiter,
+                                                             WindowLogon& logon) {
+    if (serverName.empty()) return local_.remoteTimeOfDay(serverName, waiter, logon);
+    const NetapiReply reply =
+        client_.run(netapi::Operation::Time, computerOf(serverName), waiter, logon);
     if (!reply.answered || reply.status != kNerrSuccess) return std::nullopt;
     return reply.time;
 }
 
 UserEnumBatch NamedUserEnum::enumUsers(const std::string& serverName, std::uint32_t resumeHandle,
-                                       core::FdWaiter& waiter) {
-    if (serverName.empty()) return local_.enumUsers(serverName, resumeHandle, waiter);
+                                       core::FdWaiter& waiter, WindowLogon& logon) {
+    if (serverName.empty()) return local_.enumUsers(serverName, resumeHandle, waiter, logon);
     if (resumeHandle == 0) {
-        NetapiReply reply = client_.run(netapi::Operation::Users, computerOf(serverName), waiter);
+        NetapiReply reply =
+            client_.run(netapi::Operation::Users, computerOf(serverName), waiter, logon);
         users_ = std::move(reply.users);
         finalStatus_ = reply.status;
     }
-    UserEnumBatch batch;
-    batch.resumeHandle = resumeHandle;
-    if (resumeHandle >= users_.size()) {
-        batch.status = finalStatus_;
-        return batch;
-    }
-    batch.entriesRead = 1;
-    batch.firstName = utf16FromUtf8(users_[resumeHandle]);
-    batch.resumeHandle = resumeHandle + 1;
-    // A failure after some accounts comes after the last of them, as the service reports it.
-    const bool last = batch.resumeHandle == users_.size() && finalStatus_ == kNerrSuccess;
-    batch.status = last ? kNerrSuccess : kErrorMoreData;
-    return batch;
+    return entryOf(users_, resumeHandle, finalStatus_);
 }
 
 }  // namespace accounts

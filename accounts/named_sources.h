@@ -13,7 +13,8 @@ class NamedTimeOfDay final : public TimeOfDaySource {
   public:
     NamedTimeOfDay(TimeOfDaySource& local, NetapiClient& client) : local_(local), client_(client) {}
     std::optional<TimeOfDayInfo> remoteTimeOfDay(const std::string& serverName,
-                                                 core::FdWaiter& waiter) override;
+                                                 core::FdWaiter& waiter,
+                                                 WindowLogon& logon) override;
 
   private:
     TimeOfDaySource& local_;
@@ -26,7 +27,7 @@ class NamedUserEnum final : public UserEnumSource {
   public:
     NamedUserEnum(UserEnumSource& local, NetapiClient& client) : local_(local), client_(client) {}
     UserEnumBatch enumUsers(const std::string& serverName, std::uint32_t resumeHandle,
-                            core::FdWaiter& waiter) override;
+                            core::FdWaiter& waiter, WindowLogon& logon) override;
 
   private:
     UserEnumSource& local_;

@@ -18,13 +18,27 @@ NetapiClient::NetapiClient(std::vector<std::string> argv, CredentialsPrompt& pro
     : argv_(std::move(argv)), prompt_(prompt), problems_(problems), timings_(timings) {}
 
 NetapiReply NetapiClient::run(netapi::Operation operation, const std::string& computer,
-                              core::FdWaiter& waiter) {
+                              core::FdWaiter& waiter, WindowLogon& logon) {
     NetapiReply reply;
-    Outcome outcome = runOnce(operation, computer, Credentials(), waiter, reply);
+    Outcome outcome = Outcome::Failed;
+    if (!computer.empty()) {
+        const Credentials anonymous;
+        const Credentials* kept = logon.credentialsFor(computer);
+        outcome = runOnce(operation, computer, kept ? *kept : anonymous, waiter, logon, reply);
+    }
     if (outcome == Outcome::Refused) {
-        if (std::optional<Credentials> given = prompt_.ask(computer)) {
-            reply = NetapiReply();
-            outcome = runOnce(operation, computer, *given, waiter, reply);
+        logon.forget();  // whatever was kept no longer does
+        if (!logon.declined()) {
+            std::optional<Credentials> given = prompt_.ask(computer);
+            if (!given) {
+                logon.decline();
+            } else if (const auto why = credentialsProblem(*given)) {
+                tell(logon, *why);
+            } else {
+                reply = NetapiReply();
+                outcome = runOnce(operation, computer, *given, waiter, logon, reply);
+                if (outcome == Outcome::Answered) logon.keep(computer, std::move(*given));
+            }
         }
     }
     if (outcome != Outcome::Answered) {
@@ -37,7 +51,7 @@ NetapiReply NetapiClient::run(netapi::Operation operation, const std::string& co
 NetapiClient::Outcome NetapiClient::runOnce(netapi::Operation operation,
                                             const std::string& computer,
                                             const Credentials& credentials, core::FdWaiter& waiter,
-                                            NetapiReply& reply) {
+                                            WindowLogon& logon, NetapiReply& reply) {
     const auto deadline = core::Clock::now() + timings_.limit;
     std::vector<std::string> argv = argv_;
     argv.push_back(netapi::operationWord(operation));
@@ -45,14 +59,10 @@ NetapiClient::Outcome NetapiClient::runOnce(netapi::Operation operation,
     core::HelperProcess helper;
     std::string why;
     if (!helper.start(argv, why)) {
-        problems_.show("The helper for named computers could not be started (" + why + ").", "",
-                       core::MessageIcon::Warning);
+        tell(logon, "The helper for named computers could not be started (" + why + ").");
         return Outcome::Failed;
     }
-    // A line break in either would be taken for the end of that line.
-    if (credentials.user.find('\n') != std::string::npos ||
-        credentials.password.find('\n') != std::string::npos ||
-        !helper.writeLine(credentials.user) || !helper.writeLine(credentials.password)) {
+    if (!helper.writeLine(credentials.user) || !helper.writeLine(credentials.password.view())) {
         helper.end(std::chrono::milliseconds(0));
         return Outcome::Failed;
     }
@@ -66,10 +76,15 @@ NetapiClient::Outcome NetapiClient::runOnce(netapi::Operation operation,
                 break;
             case core::LineStatus::Cancelled:
                 outcome = Outcome::Cancelled;
+                more = false;
+                continue;
+            case core::LineStatus::TooLong:
+                tell(logon, "The answer of " + computer + " held a line over " +
+                                std::to_string(core::LineChannel::kDefaultMaxLine) +
+                                " bytes, too long to read; what came before it is kept.");
                 [[fallthrough]];
             case core::LineStatus::TimedOut:
             case core::LineStatus::Closed:
-            case core::LineStatus::TooLong:
                 more = false;
                 continue;
         }
@@ -84,17 +99,19 @@ NetapiClient::Outcome NetapiClient::runOnce(netapi::Operation operation,
                 break;
             case netapi::ReplyLine::Kind::End:
             case netapi::ReplyLine::Kind::Refused:
-                reply.status = said->status.value_or(kNoConnection);
-                outcome = said->kind == netapi::ReplyLine::Kind::End && said->status
-                              ? Outcome::Answered
-                              : Outcome::Refused;
+                // A status that cannot be read is a failure, never a reason to ask.
+                if (said->status) {
+                    reply.status = *said->status;
+                    outcome = said->kind == netapi::ReplyLine::Kind::End ? Outcome::Answered
+                                                                         : Outcome::Refused;
+                }
                 more = false;
                 break;
             case netapi::ReplyLine::Kind::Absent:
                 more = false;
                 break;
             case netapi::ReplyLine::Kind::Error:
-                problems_.show(said->text, "", core::MessageIcon::Warning);
+                tell(logon, said->text);
                 more = false;
                 break;
         }
@@ -103,6 +120,10 @@ NetapiClient::Outcome NetapiClient::runOnce(netapi::Operation operation,
     helper.end(outcome == Outcome::Answered ? timings_.endGrace : std::chrono::milliseconds(0));
     reply.answered = outcome == Outcome::Answered;
     return outcome;
+}
+
+void NetapiClient::tell(WindowLogon& logon, const std::string& problem) {
+    if (logon.firstTelling(problem)) problems_.show(problem, "", core::MessageIcon::Warning);
 }
 
 }  // namespace accounts

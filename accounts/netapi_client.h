@@ -10,6 +10,7 @@
 #include "accounts/credentials.h"
 #include "accounts/netapi/netapi_protocol.h"
 #include "accounts/time_of_day.h"
+#include "accounts/window_logon.h"
 #include "core/fd_waiter.h"
 #include "core/message_sink.h"
 
@@ -31,7 +32,7 @@ struct NetapiReply {
 
 // Any error status for a reply that has none of its own: the client library's for a failed
 // connection.
-inline constexpr std::uint32_t kNoConnection = 1003;
+inline constexpr std::uint32_t kNoConnection = netapi::kConnectFailed;
 
 class NetapiClient {
   public:
@@ -41,15 +42,21 @@ class NetapiClient {
     NetapiClient(std::vector<std::string> argv, CredentialsPrompt& prompt,
                  core::MessageSink& problems, NetapiTimings timings = {});
 
-    // Runs the operation against the computer, waiting with waiter. When the server refuses,
-    // asks once for a user name and password and runs it again with them.
+    // Runs the operation against the computer, waiting with waiter, with the credentials the
+    // window keeps for it (else the user's ticket, or anonymously). Only when the computer
+    // answered SMB and refused the logon does it ask for a user name and password (once a
+    // round), and runs it again with them; the window keeps those that worked. An empty
+    // computer name names no computer: nothing runs.
     NetapiReply run(netapi::Operation operation, const std::string& computer,
-                    core::FdWaiter& waiter);
+                    core::FdWaiter& waiter, WindowLogon& logon);
 
   private:
     enum class Outcome { Answered, Refused, Failed, Cancelled };
     Outcome runOnce(netapi::Operation operation, const std::string& computer,
-                    const Credentials& credentials, core::FdWaiter& waiter, NetapiReply& reply);
+                    const Credentials& credentials, core::FdWaiter& waiter, WindowLogon& logon,
+                    NetapiReply& reply);
+    // Shows a problem once a round.
+    void tell(WindowLogon& logon, const std::string& problem);
 
     std::vector<std::string> argv_;
     CredentialsPrompt& prompt_;

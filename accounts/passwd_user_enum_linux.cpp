@@ -1,4 +1,4 @@
-// getpwent walked afresh for each call, so the position stays valid whoever else reads it.
+// getpwent walked once per enumeration, at its first call.
 #include <pwd.h>
 
 #include <vector>
@@ -27,17 +27,10 @@ PasswdUserEnum::PasswdUserEnum(std::string loginDefsPath)
     : loginDefsPath_(std::move(loginDefsPath)) {}
 
 UserEnumBatch PasswdUserEnum::enumUsers(const std::string&, std::uint32_t resumeHandle,
-                                        core::FdWaiter&) {
-    const std::vector<std::string> names =
-        normalAccounts(uidRangeFrom(core::readSmallFile(loginDefsPath_)));
-    UserEnumBatch batch;
-    batch.resumeHandle = resumeHandle;
-    if (resumeHandle >= names.size()) return batch;
-    batch.entriesRead = 1;
-    batch.firstName = utf16FromUtf8(names[resumeHandle]);
-    batch.resumeHandle = resumeHandle + 1;
-    batch.status = batch.resumeHandle < names.size() ? kErrorMoreData : kNerrSuccess;
-    return batch;
+                                        core::FdWaiter&, WindowLogon&) {
+    if (resumeHandle == 0)
+        snapshot_ = normalAccounts(uidRangeFrom(core::readSmallFile(loginDefsPath_)));
+    return entryOf(snapshot_, resumeHandle, kNerrSuccess);
 }
 
 }  // namespace accounts

@@ -35,9 +35,9 @@ std::optional<DateTime> midnightPlus(int year, int month, int day, long long sec
 namespace accounts::RemoteTime {
 
 std::optional<DateTime> GetRemoteTime(const std::string& computerName, TimeOfDaySource& source,
-                                      core::FdWaiter& waiter) {
+                                      core::FdWaiter& waiter, WindowLogon& logon) {
     const std::optional<TimeOfDayInfo> tod =
-        source.remoteTimeOfDay(serverNameFor(computerName), waiter);
+        source.remoteTimeOfDay(serverNameFor(computerName), waiter, logon);
     if (!tod) return std::nullopt;
     // The fields come from another computer: no value of theirs may overflow the sums.
     if (tod->tod_year > 9999 || tod->tod_month > 12 || tod->tod_day > 31) return std::nullopt;

@@ -24,8 +24,9 @@ std::optional<DateTime> midnightPlus(int year, int month, int day, long long sec
 namespace accounts::RemoteTime {
 
 // The local date and time of the computer typed (blank: this computer), or nothing when its
-// time service handed back no usable record.
+// time service handed back no usable record. The source waits with waiter, and logs on with
+// what the asking window keeps in logon.
 std::optional<DateTime> GetRemoteTime(const std::string& computerName, TimeOfDaySource& source,
-                                      core::FdWaiter& waiter);
+                                      core::FdWaiter& waiter, WindowLogon& logon);
 
 }  // namespace accounts::RemoteTime

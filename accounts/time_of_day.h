@@ -9,6 +9,8 @@
 
 namespace accounts {
 
+class WindowLogon;
+
 // The twelve fields of the service's record, in its order.
 struct TimeOfDayInfo {
     std::uint32_t tod_elapsedt = 0;  // seconds since 1 January 1970
@@ -30,16 +32,19 @@ class TimeOfDaySource {
   public:
     virtual ~TimeOfDaySource() = default;
     // The record of the computer the server name names (empty: this computer), or nothing when
-    // none could be had. A source that has to wait for another computer waits with waiter.
+    // none could be had. A source that has to wait for another computer waits with waiter, and
+    // logs on to it with what the asking window keeps in logon.
     virtual std::optional<TimeOfDayInfo> remoteTimeOfDay(const std::string& serverName,
-                                                         core::FdWaiter& waiter) = 0;
+                                                         core::FdWaiter& waiter,
+                                                         WindowLogon& logon) = 0;
 };
 
 // This computer's clock: UTC fields, and the zone as minutes west of UTC right now.
 class ClockTimeOfDay final : public TimeOfDaySource {
   public:
     std::optional<TimeOfDayInfo> remoteTimeOfDay(const std::string& serverName,
-                                                 core::FdWaiter& waiter) override;
+                                                 core::FdWaiter& waiter,
+                                                 WindowLogon& logon) override;
 };
 
 }  // namespace accounts

@@ -1,4 +1,4 @@
-// The frame flags, the font and the fixed size of the account windows.
+// The frame flags, the font and the fixed size of the account windows, and closing on a press.
 #include "accounts/tool_window_parts.h"
 
 namespace accounts {
@@ -11,6 +11,12 @@ void setUpToolWindow(QWidget* window, const char* name, const char* title, int w
     // The outer size is the client area here: with a title bar taken off it, "C&lose" would
     // stand partly outside the window.
     window->setFixedSize(ui::twipsToPixels(width), ui::twipsToPixels(height));
+}
+
+void closeOnPressWhileBusy(QPushButton* close, const ui::WindowWait& wait) {
+    QObject::connect(close, &QPushButton::pressed, close, [close, &wait] {
+        if (wait.running()) close->window()->close();
+    });
 }
 
 QLabel* boldLabel(const char* text, QWidget* window) {

@@ -1,4 +1,5 @@
-// The login.defs range and the UTF-8 to UTF-16 conversion of account names.
+// The login.defs range, handing out a list taken whole, and the UTF-8 to UTF-16 conversion of
+// account names.
 #include "accounts/user_enum.h"
 
 #include <cstdlib>
@@ -22,6 +23,22 @@ UidRange uidRangeFrom(const std::string& loginDefs) {
         if (key == "UID_MAX") range.last = number;
     }
     return range;
+}
+
+UserEnumBatch entryOf(const std::vector<std::string>& names, std::uint32_t position,
+                      std::uint32_t finalStatus) {
+    UserEnumBatch batch;
+    batch.resumeHandle = position;
+    if (position >= names.size()) {
+        batch.status = finalStatus;
+        return batch;
+    }
+    batch.entriesRead = 1;
+    batch.firstName = utf16FromUtf8(names[position]);
+    batch.resumeHandle = position + 1;
+    const bool last = batch.resumeHandle == names.size() && finalStatus == kNerrSuccess;
+    batch.status = last ? kNerrSuccess : kErrorMoreData;
+    return batch;
 }
 
 std::u16string utf16FromUtf8(const std::string& text) {

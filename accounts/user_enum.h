@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/fd_waiter.h"
 
 namespace accounts {
+
+class WindowLogon;
 
 inline constexpr std::uint32_t kNerrSuccess = 0;      // the last batch
 inline constexpr std::uint32_t kErrorMoreData = 234;  // more entries follow
@@ -29,9 +32,10 @@ class UserEnumSource {
     virtual ~UserEnumSource() = default;
     // The next batch of the server's normal accounts (empty server name: this computer),
     // from the position resumeHandle; 0 starts from the first account. A source that has to
-    // wait for another computer waits with waiter.
+    // wait for another computer waits with waiter, and logs on to it with what the asking
+    // window keeps in logon.
     virtual UserEnumBatch enumUsers(const std::string& serverName, std::uint32_t resumeHandle,
-                                    core::FdWaiter& waiter) = 0;
+                                    core::FdWaiter& waiter, WindowLogon& logon) = 0;
 };
 
 // The uids of normal accounts, from a login.defs text: UID_MIN..UID_MAX, 1000..60000 when unset.
@@ -41,16 +45,24 @@ struct UidRange {
 };
 UidRange uidRangeFrom(const std::string& loginDefs);
 
-// This computer's name service (getpwent): the accounts whose uid lies in the login.defs range,
-// one per call, the resume handle being the position of the next one.
+// The entry at position of a list taken whole, with the status saying whether more follow and
+// the resume handle of the next; past its end no entry and the list's final status. A final
+// failure comes after the last entry, as the service reports one.
+UserEnumBatch entryOf(const std::vector<std::string>& names, std::uint32_t position,
+                      std::uint32_t finalStatus);
+
+// This computer's name service (getpwent): the accounts whose uid lies in the login.defs range.
+// The first call of an enumeration takes them all at once; the later ones hand them out one per
+// call, so the list costs one walk, and accounts added or removed meanwhile move no other.
 class PasswdUserEnum final : public UserEnumSource {
   public:
     explicit PasswdUserEnum(std::string loginDefsPath = "/etc/login.defs");
     UserEnumBatch enumUsers(const std::string& serverName, std::uint32_t resumeHandle,
-                            core::FdWaiter& waiter) override;
+                            core::FdWaiter& waiter, WindowLogon& logon) override;
 
   private:
     std::string loginDefsPath_;
+    std::vector<std::string> snapshot_;
 };
 
 // UTF-16 code units of a UTF-8 text; a byte that is no part of a valid sequence becomes U+FFFD.

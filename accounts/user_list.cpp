@@ -6,13 +6,14 @@
 namespace accounts {
 
 bool collectUsers(std::vector<std::string>& userNames, const std::string& serverNameTyped,
-                  UserEnumSource& source, core::FdWaiter& waiter, const UserListHooks& hooks) {
+                  UserEnumSource& source, core::FdWaiter& waiter, WindowLogon& logon,
+                  const UserListHooks& hooks) {
     userNames.assign(1, std::string());
     const std::string serverName = serverNameFor(serverNameTyped);
     std::uint32_t resumeHandle = 0;
     std::uint32_t status = kNerrSuccess;
     do {
-        const UserEnumBatch batch = source.enumUsers(serverName, resumeHandle, waiter);
+        const UserEnumBatch batch = source.enumUsers(serverName, resumeHandle, waiter, logon);
         status = batch.status;
         resumeHandle = batch.resumeHandle;
         if ((status == kErrorMoreData || status == kNerrSuccess) && batch.entriesRead > 0) {

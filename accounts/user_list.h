@@ -18,8 +18,9 @@ struct UserListHooks {
 
 // Rebuilds userNames as one empty element, then collects every normal account of the server
 // typed (blank: this computer) into it, announcing each; a failing call ends the loop with what
-// was collected. Returns true.
+// was collected. The source waits with waiter and logs on with logon. Returns true.
 bool collectUsers(std::vector<std::string>& userNames, const std::string& serverNameTyped,
-                  UserEnumSource& source, core::FdWaiter& waiter, const UserListHooks& hooks);
+                  UserEnumSource& source, core::FdWaiter& waiter, WindowLogon& logon,
+                  const UserListHooks& hooks);
 
 }  // namespace accounts

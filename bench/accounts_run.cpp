@@ -5,23 +5,20 @@
 // Every message box is printed as it comes, as "box: " and its text (CR and LF as \r and \n);
 // then the resulting control texts: "txtTime: ...", "lstUsers: ..." per entry, or "Label1: ..."
 // and "Label2: ...".
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 
-#include "accounts/credentials.h"
 #include "accounts/frm_find_user.h"
 #include "accounts/frm_remote_time.h"
 #include "accounts/frm_show_all_logged_in.h"
 #include "app/form1.h"
 #include "app/system_services.h"
-#include "ui/message_box.h"
+#include "bench/headless_accounts.h"
 
 namespace {
 
@@ -50,18 +47,6 @@ void print(const char* control, const QString& text) {
     std::printf("%s: %s\n", control, escaped(text.toStdString()).c_str());
 }
 
-// Answers the credentials prompt from two lines of standard input; none means Cancel.
-class StdinPrompt final : public accounts::CredentialsPrompt {
-  public:
-    std::optional<accounts::Credentials> ask(const std::string& computer) override {
-        std::printf("prompt: %s\n", computer.c_str());
-        std::fflush(stdout);
-        std::string user, password;
-        if (!std::getline(std::cin, user) || !std::getline(std::cin, password)) return std::nullopt;
-        return accounts::Credentials(user, password);
-    }
-};
-
 int usage() {
     std::fprintf(stderr,
                  "usage: accounts_run time [NAME] | users [NAME] | validate ACCOUNT | loggedin\n");
@@ -75,13 +60,9 @@ int main(int argc, char* argv[]) {
     const std::string tool = argv[1];
     const QString name = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const bool oneName = argc <= 3;
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
     PrintingSink sink;
-    ui::setMessageSink(&sink);
-    SystemServices system({{"ostrelle-probe"}});
-    StdinPrompt prompt;
-    system.reachNamedComputers({OSTRELLE_NETAPI_PATH}, prompt, sink);
+    bench::HeadlessAccounts headless(argc, argv, sink);
+    SystemServices& system = headless.system();
     const accounts::AccountServices services = system.accountServices();
 
     if (tool == "time" && oneName) {
@@ -107,6 +88,5 @@ int main(int argc, char* argv[]) {
     } else {
         return usage();
     }
-    ui::setMessageSink(nullptr);
     return 0;
 }

@@ -10,4 +10,14 @@ BusyCursor::BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCurso
 
 BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
 
+core::WaitResult BusyWaiter::waitReadable(int fd, core::Clock::time_point deadline) {
+    const BusyCursor busy;
+    return inner_.waitReadable(fd, deadline);
+}
+
+core::WaitResult BusyWaiter::pauseUntil(core::Clock::time_point until) {
+    const BusyCursor busy;
+    return inner_.pauseUntil(until);
+}
+
 }  // namespace ui

@@ -19,6 +19,8 @@ class QtMessageSink final : public core::MessageSink {
         const QString caption = QString::fromStdString(title.empty() ? core::kProgramTitle : title);
         QMessageBox box(qtIcon, caption, toDisplay(text), QMessageBox::Ok,
                         QApplication::activeWindow());
+        // The text is often from outside (names, answers): never read as markup.
+        box.setTextFormat(Qt::PlainText);
         showTextForCopying(box);
         box.exec();
     }

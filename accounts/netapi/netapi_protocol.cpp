@@ -25,14 +25,62 @@ const char* operationWord(Operation operation) {
     return operation == Operation::Time ? "time" : "users";
 }
 
-bool isRefusal(std::uint32_t status) {
-    return status == 5 || status == 86 || status == 1003 || status == 1326;
+namespace {
+
+// What the server answers a logon it refuses, as the client library names it.
+constexpr std::string_view kLogonRefusals[] = {
+    "NT_STATUS_ACCESS_DENIED",          "NT_STATUS_LOGON_FAILURE",
+    "NT_STATUS_WRONG_PASSWORD",         "NT_STATUS_NO_SUCH_USER",
+    "NT_STATUS_ACCOUNT_RESTRICTION",    "NT_STATUS_ACCOUNT_DISABLED",
+    "NT_STATUS_ACCOUNT_LOCKED_OUT",     "NT_STATUS_ACCOUNT_EXPIRED",
+    "NT_STATUS_PASSWORD_EXPIRED",       "NT_STATUS_PASSWORD_MUST_CHANGE",
+    "NT_STATUS_INVALID_LOGON_HOURS",    "NT_STATUS_INVALID_WORKSTATION",
+    "NT_STATUS_LOGON_TYPE_NOT_GRANTED",
+};
+
+// The library's lines for a session set-up or an IPC$ connection that the server refused; it
+// says "protocol negotiation failed" or "Connection to ... failed" for a peer that is no server.
+bool libraryRefusedLogon(std::string_view output) {
+    constexpr std::string_view kSteps[] = {"session setup failed: ", "tree connect failed: "};
+    for (const std::string& line : core::splitWords(output, "\r\n"))
+        for (const std::string_view step : kSteps)
+            if (line.starts_with(step))
+                for (const std::string_view refusal : kLogonRefusals)
+                    if (core::trimSpaces(std::string_view(line).substr(step.size())) == refusal)
+                        return true;
+    return false;
 }
 
-void wipeSecret(std::string& secret) {
-    volatile char* p = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-    secret.clear();
+std::optional<std::string> problemOf(std::string_view text, const char* what) {
+    if (text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos)
+        return std::string("The ") + what +
+               " holds a line break, which cannot be sent to the computer; type it without one.";
+    if (text.find('\0') != std::string_view::npos)
+        return std::string("The ") + what +
+               " holds a NUL character, which would cut it short; type it without one.";
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool isRefusal(std::uint32_t status, std::string_view libraryOutput) {
+    constexpr std::uint32_t kAccessDenied = 5, kInvalidPassword = 86, kLogonFailure = 1326;
+    if (status == kAccessDenied || status == kInvalidPassword || status == kLogonFailure)
+        return true;
+    return status == kConnectFailed && libraryRefusedLogon(libraryOutput);
+}
+
+std::optional<std::string> credentialsProblem(std::string_view user, std::string_view password) {
+    if (auto why = problemOf(user, "user name")) return why;
+    return problemOf(password, "password");
+}
+
+std::optional<CredentialLines> splitCredentialLines(std::string_view input) {
+    const std::size_t first = input.find('\n');
+    if (first == std::string_view::npos) return std::nullopt;
+    const std::size_t second = input.find('\n', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    return CredentialLines{input.substr(0, first), input.substr(first + 1, second - first - 1)};
 }
 
 namespace {
@@ -73,8 +121,8 @@ std::optional<accounts::TimeOfDayInfo> parseTimeLine(const std::string& line) {
 
 std::string userLine(std::string_view name) { return "user " + core::escapeControls(name); }
 
-std::string statusLine(std::uint32_t status) {
-    return (isRefusal(status) ? "refused " : "end ") + std::to_string(status);
+std::string statusLine(std::uint32_t status, bool refused) {
+    return (refused ? "refused " : "end ") + std::to_string(status);
 }
 
 std::string absentLine() { return "absent"; }

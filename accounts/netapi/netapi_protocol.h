@@ -6,8 +6,9 @@
 //   time <the record's unsigned fields in order, then its zone>
 //   user <account name, escaped>        (users: one line per account, in order)
 //   end <status>                         the operation's last status (0 = success)
-//   refused <status>                     the server is there but refused the request
-//   absent                               nothing answers on the server's port 445
+//   refused <status>                     the computer answered SMB and refused the logon
+//   absent                               the name does not resolve, or nothing answers on its
+//                                        port 445
 //   error <text>                         the helper could not work; the text says why
 #pragma once
 
@@ -34,19 +35,35 @@ std::optional<Arguments> parseArguments(const std::vector<std::string_view>& arg
 inline constexpr const char* kUsage = "usage: ostrelle-netapi time|users COMPUTER";
 const char* operationWord(Operation operation);
 
-// Statuses of a request the server refused: access denied, wrong password, logon failure, and
-// what the client library gives for every connection or logon failure.
-bool isRefusal(std::uint32_t status);
+// Whether the computer answered SMB and refused the logon (access denied, logon failure, no
+// anonymous session): a status of refusal from the server itself, or the client library's status
+// for any failure to connect (1003) when what the library printed meanwhile says the session or
+// the IPC$ connection was refused. Everything else, a peer that does not speak SMB included, is
+// no refusal.
+bool isRefusal(std::uint32_t status, std::string_view libraryOutput);
+inline constexpr std::uint32_t kConnectFailed = 1003;
 
-// Overwrites a secret before it is released.
-void wipeSecret(std::string& secret);
+// Why a user name and password cannot go to the helper (a line break would end its line early,
+// a NUL would cut the password short), or nothing.
+std::optional<std::string> credentialsProblem(std::string_view user, std::string_view password);
+// The most bytes the user name and the password may have together: the helper reads both into
+// one page.
+inline constexpr std::size_t kCredentialsLimit = 4000;
+
+// The helper's input: the user name and the password, each without its LF; nothing unless two
+// whole lines are there.
+struct CredentialLines {
+    std::string_view user;
+    std::string_view password;
+};
+std::optional<CredentialLines> splitCredentialLines(std::string_view input);
 
 std::string timeLine(const accounts::TimeOfDayInfo& tod);
 std::optional<accounts::TimeOfDayInfo> parseTimeLine(const std::string& line);
 
 std::string userLine(std::string_view name);
-// "refused" for a status of refusal, else "end".
-std::string statusLine(std::uint32_t status);
+// "refused" when the logon was refused, else "end".
+std::string statusLine(std::uint32_t status, bool refused);
 std::string absentLine();
 std::string errorLine(std::string_view why);
 

@@ -1,10 +1,17 @@
 // frmRemoteTime on the offscreen platform, its records from a scripted source.
 #include "accounts/frm_remote_time.h"
 
+#include <QCursor>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "accounts/general_date.h"
+#include "accounts/named_sources.h"
+#include "tests/accounts/stand_in_helper.h"
 #include "tests/accounts/window_test_support.h"
 #include "tests/support/scripted_time_of_day.h"
 
@@ -84,12 +91,17 @@ TEST_F(FrmRemoteTimeTest, NoRecordEmptiesTheTime) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
-TEST_F(FrmRemoteTimeTest, AClickDuringAWaitingLookupRunsAfterItNotInsideIt) {
+TEST_F(FrmRemoteTimeTest, PressesDuringALookupAreDroppedAndLeavingTheNameBoxRunsAfterIt) {
     window->cmdGet->setFocus();
     int depth = 0, deepest = 0;
     source.during = [&] {
         deepest = std::max(deepest, ++depth);
-        if (source.serverNames.size() == 1) window->cmdGet_Click();
+        if (source.serverNames.size() == 1) {
+            for (int press = 0; press < 3; ++press) window->cmdGet_Click();
+            window->txtSystem->setFocus();
+            QTest::keyClick(window->txtSystem, Qt::Key_Tab);
+            settle();
+        }
         --depth;
     };
     window->cmdGet_Click();
@@ -113,6 +125,145 @@ TEST_F(FrmRemoteTimeTest, CloseUnloadsTheWindow) {
     QTest::mouseClick(window->cmdClose, Qt::LeftButton);
     settle();
     EXPECT_TRUE(closedAndGone());
+}
+
+// The window asking named computers through the stand-in helper.
+struct NamedRemoteTimeTest : test::AccountWindowTest<frmRemoteTime> {
+    void SetUp() override {
+        AccountWindowTest::SetUp();
+        reopen();
+    }
+    void reopen() {
+        delete window.data();
+        open(source);
+        messages.messages.clear();
+        prompt.askedFor.clear();
+    }
+    void settle() { QApplication::processEvents(); }
+    // A press or a release on a button as the window system delivers it, modal dialogs and all.
+    void mouse(QTest::MouseAction action, QWidget* button) {
+        const QPoint at = button->mapTo(window, button->rect().center());
+        if (action == QTest::MousePress)
+            QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+        else
+            QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+    }
+    static QString serverTime() { return accounts::generalDateText({2002, 3, 13, 22, 10, 0}); }
+
+    test::StandInHelper helper{messages};
+    test::ScriptedCredentialsPrompt& prompt = helper.prompt;
+    test::ScriptedTimeOfDay local;
+    accounts::NamedTimeOfDay source{local, helper.client};
+};
+
+TEST_F(NamedRemoteTimeTest, GetFromTheNameBoxAsksAndWarnsOnceForItsTwoLookups) {
+    struct Case {
+        const char* what;
+        const char* computer;
+        bool answered;  // else Cancel
+        std::size_t asked, boxes;
+        long runs;
+        QString time;
+    };
+    const Case cases[] = {
+        // Refused, then let in with the password; the second lookup uses the one kept.
+        {"logged on", "logon", true, 1, 0, 3, serverTime()},
+        // Both refused anonymously, the user asked once.
+        {"cancelled", "logon", false, 1, 0, 2, ""},
+        {"no smb.conf", "broken", false, 0, 1, 2, ""},
+    };
+    for (const Case& c : cases) {
+        reopen();
+        const long runsBefore = helper.log.runs();
+        if (c.answered) helper.giveRightPassword();
+        window->txtSystem->setText(c.computer);
+        window->txtSystem->setFocus();
+        QTest::mouseClick(window->cmdGet, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(helper.log.runs() - runsBefore, c.runs) << c.what;
+        EXPECT_EQ(prompt.askedFor.size(), c.asked) << c.what;
+        EXPECT_EQ(messages.messages.size(), c.boxes) << c.what;
+        EXPECT_EQ(window->txtTime->text(), c.time) << c.what;
+    }
+    // The next press is a new request: it asks again after a Cancel.
+    window->txtSystem->setText("logon");
+    window->cmdGet_Click();
+    EXPECT_EQ(prompt.askedFor.size(), 1u);
+}
+
+TEST_F(NamedRemoteTimeTest, CredentialsServeTheComputerUntilItsNameChanges) {
+    helper.giveRightPassword();
+    window->txtSystem->setText("logon");
+    window->cmdGet_Click();
+    window->cmdGet_Click();
+    EXPECT_EQ(window->txtTime->text(), serverTime());
+    EXPECT_EQ(prompt.askedFor.size(), 1u);
+    window->txtSystem->setText("logon2");
+    window->txtSystem->setText("logon");
+    helper.giveRightPassword();
+    window->cmdGet_Click();
+    EXPECT_EQ(prompt.askedFor.size(), 2u);
+    EXPECT_EQ(window->txtTime->text(), serverTime());
+}
+
+TEST_F(NamedRemoteTimeTest, CloseClosesWhenALookupAsksBetweenItsPressAndRelease) {
+    enum class Press { LeavingTheNameBox, DuringALookup };
+    for (const Press timing : {Press::LeavingTheNameBox, Press::DuringALookup}) {
+        reopen();
+        // The real prompt is a modal dialog: a release while it is up never reaches the window.
+        bool released = false;
+        prompt.during = [&] {
+            QDialog dialog;
+            QTimer::singleShot(0, &dialog, [&] {
+                mouse(QTest::MouseRelease, window->cmdClose);
+                released = true;
+                dialog.reject();
+            });
+            dialog.exec();
+        };
+        window->txtSystem->setFocus();
+        if (timing == Press::LeavingTheNameBox) {
+            window->txtSystem->setText("logon");
+            mouse(QTest::MousePress, window->cmdClose);
+            settle();
+        } else {
+            window->txtSystem->setText("slowlogon");
+            QTimer::singleShot(100, window, [&] { mouse(QTest::MousePress, window->cmdClose); });
+            QTest::keyClick(window->txtSystem, Qt::Key_Tab);
+            settle();
+            QTest::qWait(500);
+        }
+        if (!released && window) mouse(QTest::MouseRelease, window->cmdClose);
+        settle();
+        EXPECT_TRUE(closedAndGone()) << static_cast<int>(timing);
+        EXPECT_TRUE(prompt.askedFor.empty()) << static_cast<int>(timing);
+    }
+}
+
+TEST_F(NamedRemoteTimeTest, ShowsTheBusyPointerWhileItWaitsAndNotWhileItAsks) {
+    const auto pointer = [] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        return cursor ? cursor->shape() : Qt::ArrowCursor;
+    };
+    Qt::CursorShape waiting = Qt::ArrowCursor, asking = Qt::WaitCursor;
+    bool usable = false;
+    QTimer::singleShot(100, window, [&] {
+        waiting = pointer();
+        usable = window->cmdGet->isEnabled() && window->cmdClose->isEnabled() &&
+                 window->txtSystem->isEnabled();
+    });
+    window->txtSystem->setText("slow");
+    window->cmdGet_Click();
+    EXPECT_EQ(waiting, Qt::WaitCursor);
+    EXPECT_TRUE(usable);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    prompt.during = [&] { asking = pointer(); };
+    window->txtSystem->setText("logon");
+    window->cmdGet_Click();
+    EXPECT_EQ(prompt.askedFor.size(), 1u);
+    EXPECT_EQ(asking, Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <chrono>
 
+#include "accounts/named_sources.h"
+#include "tests/accounts/stand_in_helper.h"
 #include "tests/accounts/window_test_support.h"
 #include "tests/support/scripted_user_enum.h"
 
@@ -97,10 +101,63 @@ TEST_F(FrmShowAllLoggedInTest, ClosingDuringAnEnumerationEndsItAndTheWindow) {
     EXPECT_TRUE(closedAndGone());
 }
 
+TEST_F(FrmShowAllLoggedInTest, ScrollsToTheFirstLineEachPressAdded) {
+    const auto inSight = [&](int row) {
+        return window->lstUsers->viewport()->rect().contains(
+            window->lstUsers->visualItemRect(window->lstUsers->item(row)));
+    };
+    std::deque<accounts::UserEnumBatch> many;
+    for (int k = 0; k < 30; ++k) many.push_back(batch(kErrorMoreData, u"someone"));
+    many.push_back(batch(kNerrSuccess, u"last"));
+    script(many);
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    script(many);
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_TRUE(inSight(31));  // the first of the second press
+    script({batch(5)});        // a failure: one empty line
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    ASSERT_EQ(window->lstUsers->count(), 63);
+    EXPECT_TRUE(inSight(62));
+}
+
 TEST_F(FrmShowAllLoggedInTest, WidePtrToStringReadsUpToTheNul) {
     script({batch(kNerrSuccess, std::u16string(u"ab\0cd", 5))});
     QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
     EXPECT_EQ(lines(), QStringList{"ab"});
+}
+
+// The window listing a named computer through the stand-in helper.
+struct NamedShowAllLoggedInTest : test::AccountWindowTest<frmShowAllLoggedIn> {
+    void SetUp() override {
+        AccountWindowTest::SetUp();
+        open(source);
+    }
+    test::StandInHelper helper{messages};
+    test::ScriptedCredentialsPrompt& prompt = helper.prompt;
+    test::ScriptedUserEnum local;
+    accounts::NamedUserEnum source{local, helper.client};
+};
+
+TEST_F(NamedShowAllLoggedInTest, LaterPressesLogOnWithTheCredentialsGiven) {
+    helper.giveRightPassword();
+    window->txtServerName->setText("logon");
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_EQ(prompt.askedFor.size(), 1u);
+    EXPECT_EQ(window->lstUsers->count(), 4);
+    EXPECT_EQ(window->lstUsers->item(3)->text(), "b\\ert");
+}
+
+TEST_F(NamedShowAllLoggedInTest, APressOnCloseDuringARequestClosesAtOnce) {
+    window->txtServerName->setText("slowlogon");
+    QTimer::singleShot(100, window, [&] {
+        const QPoint at = window->cmdClose->mapTo(window, window->cmdClose->rect().center());
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+    });
+    window->cmdGetUsers_Click();
+    // Ended before the refusal came, which would have asked.
+    EXPECT_TRUE(prompt.askedFor.empty());
+    EXPECT_TRUE(closedAndGone());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "accounts/local_sources.h"
 #include "accounts/logged_in_user.h"
 #include "accounts/remote_time.h"
+#include "accounts/window_logon.h"
 #include "core/poll_waiter.h"
 #include "tests/accounts/samba_server.h"
 #include "tests/accounts/window_test_support.h"
@@ -55,13 +56,16 @@ std::vector<std::string> getentNormalAccounts() {
 // An account of the test's own in the normal range, removed with the object (root only).
 class TemporaryUser {
   public:
-    TemporaryUser() : name_("ostr" + std::to_string(testnet::processId())) {
+    explicit TemporaryUser(const std::string& suffix = "")
+        : name_("ostr" + std::to_string(testnet::processId()) + suffix) {
         testnet::runCommand({"userdel", name_});
         created_ =
             runAccountCommand({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", name_}) == 0;
     }
-    ~TemporaryUser() {
+    ~TemporaryUser() { remove(); }
+    void remove() {
         if (created_) runAccountCommand({"userdel", name_});
+        created_ = false;
     }
     const std::string& name() const { return name_; }
     bool created() const { return created_; }
@@ -100,6 +104,26 @@ TEST_F(LocalUsersTest, ListsTheNormalAccountsThatGetentLists) {
     FAIL() << "the accounts kept changing";
 }
 
+TEST_F(LocalUsersTest, AnAccountRemovedDuringTheListMovesNoOther) {
+    if (!testnet::runningAsRoot()) GTEST_SKIP() << "needs root to add test accounts";
+    // Added one after the other, so the second follows the first in the name service.
+    TemporaryUser first("a"), second("b");
+    ASSERT_TRUE(first.created() && second.created());
+    messages.during = [&](const std::string& text) {
+        if (text == first.name()) first.remove();
+    };
+    open(sources.passwd);
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    std::vector<std::string> announced;
+    for (const auto& m : messages.messages) announced.push_back(m.text);
+    const auto count = [&](const std::string& name) {
+        return std::count(announced.begin(), announced.end(), name);
+    };
+    EXPECT_EQ(count(first.name()), 1);
+    EXPECT_EQ(count(second.name()), 1);
+    EXPECT_EQ(window->lstUsers->count(), static_cast<int>(announced.size()));
+}
+
 struct LocalValidateTest : test::AccountWindowTest<frmFindUser> {
     accounts::LocalSources sources;
 };
@@ -126,13 +150,35 @@ TEST_F(LocalValidateTest, KnowsTheUsersAndGroupsOfThisComputer) {
     EXPECT_EQ(window->Label2->text(), "");
 }
 
+TEST_F(LocalValidateTest, AnAccountQualifiedWithThisComputersNameIsItsOwn) {
+    open(sources.nameService);
+    const QString host = QString::fromStdString(output({"hostname"}));
+    const struct {
+        QString typed;
+        const char* status;
+        QString domain;
+    } cases[] = {
+        {host + "\\root", "User has been validated.", host},
+        {host.toUpper() + "\\root", "User has been validated.", host},
+        {host + "\\ostrelle-nobody-here", "User not found.", ""},
+        {"not-" + host + "\\root", "User not found.", ""},
+    };
+    for (const auto& c : cases) {
+        window->Text1->setText(c.typed);
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+        EXPECT_EQ(window->Label1->text(), c.status) << c.typed.toStdString();
+        EXPECT_EQ(window->Label2->text(), c.domain) << c.typed.toStdString();
+    }
+}
+
 TEST(LocalTime, IsTheClockInThisComputersZone) {
     accounts::ClockTimeOfDay clock;
     core::PollWaiter waiter;
+    accounts::WindowLogon logon;
     // date prints the same moment in local time; a second may pass between the two.
     const auto before = std::chrono::system_clock::now();
     const std::optional<accounts::DateTime> value =
-        accounts::RemoteTime::GetRemoteTime("", clock, waiter);
+        accounts::RemoteTime::GetRemoteTime("", clock, waiter, logon);
     ASSERT_TRUE(value);
     const std::string local = output({"date", "+%Y %m %d %H %M %S"});
     const std::string utc = output({"date", "-u", "+%s"});

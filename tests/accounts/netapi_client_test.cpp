@@ -2,56 +2,45 @@
 #include "accounts/netapi_client.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QString>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "accounts/named_sources.h"
 #include "accounts/user_list.h"
 #include "core/poll_waiter.h"
+#include "tests/accounts/stand_in_helper.h"
 #include "tests/support/message_recorder.h"
-#include "tests/support/scripted_credentials_prompt.h"
 #include "tests/support/scripted_time_of_day.h"
 #include "tests/support/scripted_user_enum.h"
 
 namespace {
 
 struct NetapiClientTest : testing::Test {
-    void SetUp() override {
-        char path[] = "/tmp/ostrelle-fake-netapi-XXXXXX";
-        const int fd = ::mkstemp(path);
-        ::close(fd);
-        log = path;
-        ::setenv("FAKE_NETAPI_LOG", path, 1);
-    }
-    void TearDown() override {
-        ::unsetenv("FAKE_NETAPI_LOG");
-        ::unlink(log.c_str());
-    }
     accounts::NetapiReply run(const std::string& computer,
                               netapi::Operation operation = netapi::Operation::Users) {
-        return client.run(operation, computer, waiter);
+        return helper.client.run(operation, computer, waiter, logon);
     }
-    std::string logText() const {
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+    void answer(const char* password) {
+        prompt.answers.push_back(std::make_pair(std::string("jo"), std::string(password)));
     }
+    std::vector<std::string> problemTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : problems.messages) texts.push_back(m.text);
+        return texts;
+    }
+    std::string logText() const { return helper.log.text(); }
 
-    std::string log;
-    test::ScriptedCredentialsPrompt prompt;
     test::MessageRecorder problems;
+    test::StandInHelper helper{problems, std::chrono::milliseconds(500)};
+    test::ScriptedCredentialsPrompt& prompt = helper.prompt;
     core::PollWaiter waiter;
-    accounts::NetapiClient client{
-        {FAKE_NETAPI}, prompt, problems, {std::chrono::milliseconds(500)}};
+    accounts::WindowLogon logon;
+    accounts::NetapiClient& client = helper.client;
 };
 
 TEST_F(NetapiClientTest, ARefusalAsksOnceAndTheCredentialsGoOnlyToTheHelpersInput) {
-    prompt.answers.push_back(std::make_pair(std::string("jo"), std::string("right")));
+    answer("right");
     const accounts::NetapiReply reply = run("logon");
     EXPECT_TRUE(reply.answered);
     EXPECT_EQ(reply.status, 0u);
@@ -62,13 +51,59 @@ TEST_F(NetapiClientTest, ARefusalAsksOnceAndTheCredentialsGoOnlyToTheHelpersInpu
 }
 
 TEST_F(NetapiClientTest, AWrongPasswordOrCancelFailsAfterOneQuestion) {
-    prompt.answers.push_back(std::make_pair(std::string("jo"), std::string("wrong")));
+    answer("wrong");
     accounts::NetapiReply reply = run("logon");
     EXPECT_FALSE(reply.answered);
     EXPECT_EQ(reply.status, 1003u);
+    logon.newRound();
     reply = run("logon");  // the script has no answer left: Cancel
     EXPECT_FALSE(reply.answered);
     EXPECT_EQ(prompt.askedFor.size(), 2u);
+}
+
+TEST_F(NetapiClientTest, CredentialsThatWorkedServeTheWindowsLaterRequestsToThatComputer) {
+    answer("right");
+    EXPECT_TRUE(run("logon").answered);
+    logon.newRound();
+    EXPECT_TRUE(run("logon", netapi::Operation::Time).answered);
+    EXPECT_EQ(prompt.askedFor.size(), 1u);
+    // The kept ones went straight to the second request: one run each, after the first refusal.
+    EXPECT_EQ(logText(), "args: users logon\n0\nargs: users logon\n0\nargs: time logon\n0\n");
+
+    // Once forgotten (the name changed, the window closed) they are asked for again.
+    logon.forget();
+    answer("right");
+    EXPECT_TRUE(run("logon").answered);
+    EXPECT_EQ(prompt.askedFor.size(), 2u);
+}
+
+TEST_F(NetapiClientTest, OneRoundAsksAndTellsOnce) {
+    prompt.answers.push_back(std::nullopt);
+    EXPECT_FALSE(run("logon").answered);
+    EXPECT_FALSE(run("logon").answered);
+    EXPECT_FALSE(run("broken").answered);
+    EXPECT_FALSE(run("broken").answered);
+    EXPECT_EQ(prompt.askedFor.size(), 1u);
+    EXPECT_EQ(problems.messages.size(), 1u);
+    logon.newRound();
+    EXPECT_FALSE(run("logon").answered);
+    EXPECT_FALSE(run("broken").answered);
+    EXPECT_EQ(prompt.askedFor.size(), 2u);
+    EXPECT_EQ(problems.messages.size(), 2u);
+}
+
+TEST_F(NetapiClientTest, CredentialsThatCannotBeSentAreRefusedWithTheReason) {
+    for (const std::string& password : {std::string("pass\nword"), std::string("pass\0word", 9)}) {
+        prompt.answers.push_back(std::make_pair(std::string("jo"), password));
+        logon.newRound();
+        EXPECT_FALSE(run("logon").answered);
+    }
+    const std::vector<std::string> told = problemTexts();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].rfind("The password holds a line break", 0), 0u) << told[0];
+    EXPECT_EQ(told[1].rfind("The password holds a NUL character", 0), 0u) << told[1];
+    // Only the first, anonymous, run of each reached the helper.
+    EXPECT_EQ(logText(), "args: users logon\n0\nargs: users logon\n0\n");
 }
 
 TEST_F(NetapiClientTest, NoServerHangingHelperAndBrokenSetUpFailWithoutAsking) {
@@ -76,30 +111,44 @@ TEST_F(NetapiClientTest, NoServerHangingHelperAndBrokenSetUpFailWithoutAsking) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(run("hang").answered);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // An end whose status cannot be read is a failure too, and no reason to ask.
+    EXPECT_FALSE(run("garbled").answered);
+    // The server name prefix alone names no computer: no helper runs.
+    EXPECT_FALSE(run("").answered);
     EXPECT_TRUE(prompt.askedFor.empty());
     EXPECT_TRUE(problems.messages.empty());
+    EXPECT_EQ(logText().find("args: users \n"), std::string::npos);
 
     EXPECT_FALSE(run("broken").answered);
-    ASSERT_EQ(problems.messages.size(), 1u);
-    EXPECT_EQ(problems.messages[0].text, "Samba's client library needs /etc/samba/smb.conf");
+    EXPECT_EQ(problemTexts(),
+              std::vector<std::string>{"Samba's client library needs /etc/samba/smb.conf"});
 
     accounts::NetapiClient missing({"/nonexistent/ostrelle-netapi"}, prompt, problems);
-    EXPECT_FALSE(missing.run(netapi::Operation::Time, "ws01", waiter).answered);
+    EXPECT_FALSE(missing.run(netapi::Operation::Time, "ws01", waiter, logon).answered);
     ASSERT_EQ(problems.messages.size(), 2u);
     EXPECT_NE(problems.messages[1].text.find("could not be started"), std::string::npos);
+}
+
+TEST_F(NetapiClientTest, ALineTooLongToReadIsToldAndWhatCameBeforeItKept) {
+    const accounts::NetapiReply reply = run("long");
+    EXPECT_FALSE(reply.answered);
+    EXPECT_EQ(reply.users, std::vector<std::string>{"anna"});
+    EXPECT_EQ(problemTexts(), std::vector<std::string>{
+                                  "The answer of long held a line over 4096 bytes, too long to "
+                                  "read; what came before it is kept."});
 }
 
 TEST_F(NetapiClientTest, NamedTimeComesFromTheHelperAndBlankFromThisComputer) {
     test::ScriptedTimeOfDay local;
     accounts::NamedTimeOfDay source(local, client);
-    const auto tod = source.remoteTimeOfDay("\\\\clock", waiter);
+    const auto tod = source.remoteTimeOfDay("\\\\clock", waiter, logon);
     ASSERT_TRUE(tod);
     EXPECT_EQ(tod->tod_hours, 3u);
     EXPECT_EQ(tod->tod_mins, 10u);
     EXPECT_EQ(tod->tod_timezone, 300);
     EXPECT_EQ(logText(), "args: time clock\n0\n");
-    EXPECT_EQ(source.remoteTimeOfDay("\\\\away", waiter), std::nullopt);
-    source.remoteTimeOfDay("", waiter);
+    EXPECT_EQ(source.remoteTimeOfDay("\\\\away", waiter, logon), std::nullopt);
+    source.remoteTimeOfDay("", waiter, logon);
     EXPECT_EQ(local.serverNames, std::vector<std::string>{""});
 }
 
@@ -108,16 +157,19 @@ TEST_F(NetapiClientTest, NamedUsersAreHandedOutOnePerCallAndALateFailureComesLas
     accounts::NamedUserEnum source(local, client);
     auto collect = [&](const std::string& typed) {
         std::vector<std::string> names;
+        logon.newRound();
         accounts::collectUsers(
-            names, typed, source, waiter,
+            names, typed, source, waiter, logon,
             {[](const char16_t* p) { return QString::fromUtf16(p).toStdString(); },
              [](const std::string&) {}, [] { return true; }});
         return names;
     };
-    prompt.answers.push_back(std::make_pair(std::string("jo"), std::string("right")));
+    answer("right");
     EXPECT_EQ(collect("logon"), (std::vector<std::string>{"anna", "b\\ert"}));
     EXPECT_EQ(collect("late"), std::vector<std::string>{"anna"});
+    EXPECT_EQ(collect("long"), std::vector<std::string>{"anna"});
     EXPECT_EQ(collect("away"), std::vector<std::string>{""});
+    EXPECT_EQ(collect("\\\\"), std::vector<std::string>{""});
     EXPECT_TRUE(local.calls.empty());
 }
 

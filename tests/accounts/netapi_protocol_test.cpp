@@ -31,11 +31,62 @@ TEST(NetapiTimeLine, CarriesEveryFieldAndASignedZone) {
         EXPECT_EQ(netapi::parseTimeLine(broken), std::nullopt) << broken;
 }
 
-TEST(NetapiRefusal, IsTheLogonAndConnectionFailures) {
-    for (const std::uint32_t status : {5u, 86u, 1003u, 1326u})
-        EXPECT_TRUE(netapi::isRefusal(status));
-    for (const std::uint32_t status : {0u, 234u, 53u, 2221u})
-        EXPECT_FALSE(netapi::isRefusal(status));
+TEST(NetapiRefusal, IsOnlyAServerThatRefusedTheLogon) {
+    // What the client library printed against each kind of peer, with the status it returned.
+    const struct {
+        std::uint32_t status;
+        const char* printed;
+        bool refused;
+    } cases[] = {
+        {5, "", true},
+        {86, "", true},
+        {1326, "", true},
+        {1003, "session setup failed: NT_STATUS_LOGON_FAILURE\n", true},
+        {1003, "session setup failed: NT_STATUS_ACCESS_DENIED\n", true},
+        {1003, "Anonymous login successful\ntree connect failed: NT_STATUS_ACCESS_DENIED\n", true},
+        {1003, "protocol negotiation failed: NT_STATUS_INVALID_NETWORK_RESPONSE\n", false},
+        {1003, "protocol negotiation failed: NT_STATUS_CONNECTION_RESET\n", false},
+        {1003, "protocol negotiation failed: NT_STATUS_IO_TIMEOUT\n", false},
+        {1003, "Connection to ws01 failed (Error NT_STATUS_CONNECTION_REFUSED)\n", false},
+        {1003, "session setup failed: NT_STATUS_CONNECTION_RESET\n", false},
+        {1003, "tree connect failed: NT_STATUS_BAD_NETWORK_NAME\n", false},
+        {1003, "", false},
+        {0, "session setup failed: NT_STATUS_LOGON_FAILURE\n", false},
+        {53, "", false},
+        {2221, "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(netapi::isRefusal(c.status, c.printed), c.refused)
+            << c.status << " " << c.printed;
+}
+
+TEST(NetapiCredentials, GoAsTwoLinesWithoutBreaksOrNuls) {
+    EXPECT_EQ(netapi::credentialsProblem("jo", "secret word"), std::nullopt);
+    const struct {
+        std::string user, password;
+        const char* says;
+    } refused[] = {
+        {"jo", "pass\nword", "The password holds a line break"},
+        {"jo", "pass\r", "The password holds a line break"},
+        {"j\no", "x", "The user name holds a line break"},
+        {"jo", std::string("pass\0word", 9), "The password holds a NUL character"},
+    };
+    for (const auto& c : refused) {
+        const auto why = netapi::credentialsProblem(c.user, c.password);
+        ASSERT_TRUE(why) << c.says;
+        EXPECT_EQ(why->rfind(c.says, 0), 0u) << *why;
+    }
+
+    const auto lines = netapi::splitCredentialLines("jo\nsecret\nmore");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->user, "jo");
+    EXPECT_EQ(lines->password, "secret");
+    const auto empty = netapi::splitCredentialLines("\n\n");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->user, "");
+    EXPECT_EQ(empty->password, "");
+    for (const char* partial : {"", "jo", "jo\nsecret"})
+        EXPECT_EQ(netapi::splitCredentialLines(partial), std::nullopt) << partial;
 }
 
 TEST(NetapiReplyLines, ReadBackAsWritten) {
@@ -51,10 +102,14 @@ TEST(NetapiReplyLines, ReadBackAsWritten) {
     EXPECT_EQ(time->time, tod);
     const struct {
         std::uint32_t status;
+        bool refused;
         Kind kind;
-    } statuses[] = {{0, Kind::End}, {234, Kind::End}, {1003, Kind::Refused}, {5, Kind::Refused}};
+    } statuses[] = {{0, false, Kind::End},
+                    {1003, false, Kind::End},
+                    {1003, true, Kind::Refused},
+                    {5, true, Kind::Refused}};
     for (const auto& c : statuses) {
-        const auto said = netapi::parseReplyLine(netapi::statusLine(c.status));
+        const auto said = netapi::parseReplyLine(netapi::statusLine(c.status, c.refused));
         ASSERT_TRUE(said) << c.status;
         EXPECT_EQ(said->kind, c.kind) << c.status;
         EXPECT_EQ(said->status, c.status);

@@ -5,6 +5,7 @@
 
 #include "accounts/general_date.h"
 #include "accounts/server_name.h"
+#include "accounts/window_logon.h"
 #include "core/poll_waiter.h"
 #include "tests/support/scripted_time_of_day.h"
 
@@ -59,10 +60,11 @@ TEST(GetRemoteTime, AppliesTheZoneAcrossMidnightMonthAndYearEnds) {
         {record(2002, 6, 1, 12, 0, 0, 3000), {2002, 5, 30, 10, 0, 0}},   // two days west
     };
     core::PollWaiter waiter;
+    accounts::WindowLogon logon;
     for (const Case& c : cases) {
         test::ScriptedTimeOfDay source;
         source.record = c.tod;
-        EXPECT_EQ(accounts::RemoteTime::GetRemoteTime("  ", source, waiter), c.expected)
+        EXPECT_EQ(accounts::RemoteTime::GetRemoteTime("  ", source, waiter, logon), c.expected)
             << c.tod.tod_year << "-" << c.tod.tod_month << "-" << c.tod.tod_day << " zone "
             << c.tod.tod_timezone;
         EXPECT_EQ(source.serverNames, std::vector<std::string>{""});
@@ -80,10 +82,11 @@ TEST(GetRemoteTime, NoUsableRecordGivesNothing) {
         record(-1, 1, 1, 0, 0, 0, 0),            // a wild 32-bit year
     };
     core::PollWaiter waiter;
+    accounts::WindowLogon logon;
     for (const auto& r : records) {
         test::ScriptedTimeOfDay source;
         source.record = r;
-        EXPECT_EQ(accounts::RemoteTime::GetRemoteTime("ws01", source, waiter), std::nullopt);
+        EXPECT_EQ(accounts::RemoteTime::GetRemoteTime("ws01", source, waiter, logon), std::nullopt);
         EXPECT_EQ(source.serverNames, std::vector<std::string>{"\\\\ws01"});
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "accounts/window_logon.h"
 #include "core/poll_waiter.h"
 #include "tests/support/scripted_user_enum.h"
 
@@ -43,7 +44,8 @@ Outcome collect(std::deque<accounts::UserEnumBatch> batches, const std::string& 
             ++run.yields;
             return true;
         }};
-    EXPECT_TRUE(accounts::collectUsers(run.names, typed, source, waiter, hooks));
+    accounts::WindowLogon logon;
+    EXPECT_TRUE(accounts::collectUsers(run.names, typed, source, waiter, logon, hooks));
     run.calls = source.calls;
     return run;
 }
@@ -89,7 +91,8 @@ TEST(CollectUsers, ANullNameLeavesTheFirstPlaceToTheNextName) {
     source.batches = {nullName, batch(kErrorMoreData, u"x"), batch(kNerrSuccess, u"y")};
     std::vector<std::string> names;
     core::PollWaiter waiter;
-    accounts::collectUsers(names, "", source, waiter,
+    accounts::WindowLogon logon;
+    accounts::collectUsers(names, "", source, waiter, logon,
                            {utf8, [](const std::string&) {}, [] { return true; }});
     EXPECT_EQ(names, (std::vector<std::string>{"x", "y"}));
 }
@@ -99,7 +102,8 @@ TEST(CollectUsers, EndsWhenTheWindowGoesAway) {
     source.batches = {batch(kErrorMoreData, u"a"), batch(kErrorMoreData, u"b")};
     std::vector<std::string> names;
     core::PollWaiter waiter;
-    accounts::collectUsers(names, "", source, waiter,
+    accounts::WindowLogon logon;
+    accounts::collectUsers(names, "", source, waiter, logon,
                            {utf8, [](const std::string&) {}, [] { return false; }});
     EXPECT_EQ(names, std::vector<std::string>{"a"});
     EXPECT_EQ(source.calls.size(), 1u);
@@ -139,12 +143,13 @@ TEST(PasswdUserEnum, HandsOutTheAccountsOfTheRangeOnePerCall) {
     std::ofstream(path) << "UID_MIN 0\nUID_MAX 0\n";  // root alone: there on every system
     accounts::PasswdUserEnum source(path);
     core::PollWaiter waiter;
-    const accounts::UserEnumBatch first = source.enumUsers("", 0, waiter);
+    accounts::WindowLogon logon;
+    const accounts::UserEnumBatch first = source.enumUsers("", 0, waiter, logon);
     EXPECT_EQ(first.status, kNerrSuccess);
     EXPECT_EQ(first.entriesRead, 1u);
     EXPECT_EQ(first.firstName, u"root");
     EXPECT_EQ(first.resumeHandle, 1u);
-    const accounts::UserEnumBatch past = source.enumUsers("", 1, waiter);
+    const accounts::UserEnumBatch past = source.enumUsers("", 1, waiter, logon);
     EXPECT_EQ(past.status, kNerrSuccess);
     EXPECT_EQ(past.entriesRead, 0u);
     EXPECT_EQ(past.namePointer(), nullptr);

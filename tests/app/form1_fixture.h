@@ -10,31 +10,21 @@
 
 #include "app/form1.h"
 #include "app/preset_hosts.h"
-#include "core/socket_library.h"
-#include "dns/mx_query_context.h"
-#include "dns/system_mx_sources.h"
-#include "tests/support/fake_connected_state.h"
-#include "tests/support/fake_host_resolver.h"
-#include "tests/support/fixed_system_names.h"
+#include "tests/app/app_doubles.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
-#include "tests/support/scripted_account_lookup.h"
-#include "tests/support/scripted_echo.h"
-#include "tests/support/scripted_time_of_day.h"
-#include "tests/support/scripted_user_enum.h"
 #include "ui/message_box.h"
 
 namespace test {
 
-class Form1Fixture : public ::testing::Test {
+class Form1Fixture : public ::testing::Test, protected AppDoubles {
   protected:
     void SetUp() override {
         qtApp();
         ui::setMessageSink(&messages);
         for (const char* host : {"target.test", app::kPresetHosts[1]})
             resolver.hosts[host] = "10.0.0.9";
-        form = std::make_unique<Form1>(AppServices{
-            sockets, resolver, echo, mxQuery, connectedState, {time, users, lookup, names}});
+        form = std::make_unique<Form1>(services());
         form->show();
         QApplication::setActiveWindow(form.get());
     }
@@ -64,17 +54,6 @@ class Form1Fixture : public ::testing::Test {
         return nullptr;
     }
 
-    Log log;
-    core::NullSocketLibrary sockets;
-    FakeHostResolver resolver;
-    ScriptedEcho echo{log};
-    dns::SystemMxSources dnsSources;
-    dns::MxQueryContext mxQuery{dnsSources.platform(sockets, resolver)};
-    FakeConnectedState connectedState;
-    ScriptedTimeOfDay time;
-    ScriptedUserEnum users;
-    ScriptedAccountLookup lookup;
-    FixedSystemNames names;
     MessageRecorder messages;
     std::unique_ptr<Form1> form;
 };

@@ -1,6 +1,7 @@
 // A message box stand-in for tests: records every box instead of blocking.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,11 @@ class MessageRecorder final : public core::MessageSink {
   public:
     void show(const std::string& text, const std::string& title, core::MessageIcon icon) override {
         messages.push_back({text, title, icon});
+        if (during) during(text);
     }
     std::vector<RecordedMessage> messages;
+    // Runs while each box is up, as the user's actions while it waits to be dismissed would.
+    std::function<void(const std::string& text)> during;
 };
 
 }  // namespace test

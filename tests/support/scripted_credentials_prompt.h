@@ -2,9 +2,11 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "accounts/credentials.h"
 
@@ -15,9 +17,11 @@ class ScriptedCredentialsPrompt final : public accounts::CredentialsPrompt {
     // Nothing stands for Cancel; a prompt asked past its answers cancels too.
     std::deque<std::optional<std::pair<std::string, std::string>>> answers;
     std::vector<std::string> askedFor;
+    std::function<void()> during;  // runs while the prompt is up, as the user's actions would
 
     std::optional<accounts::Credentials> ask(const std::string& computer) override {
         askedFor.push_back(computer);
+        if (during) during();
         if (answers.empty() || !answers.front()) {
             if (!answers.empty()) answers.pop_front();
             return std::nullopt;

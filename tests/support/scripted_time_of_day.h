@@ -16,7 +16,8 @@ class ScriptedTimeOfDay final : public accounts::TimeOfDaySource {
     std::function<void()> during;  // runs inside each call, as if the call were waiting
 
     std::optional<accounts::TimeOfDayInfo> remoteTimeOfDay(const std::string& serverName,
-                                                           core::FdWaiter&) override {
+                                                           core::FdWaiter&,
+                                                           accounts::WindowLogon&) override {
         serverNames.push_back(serverName);
         if (during) during();
         return record;

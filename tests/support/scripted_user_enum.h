@@ -31,7 +31,7 @@ class ScriptedUserEnum final : public accounts::UserEnumSource {
     std::function<void()> during;                              // runs inside each call
 
     accounts::UserEnumBatch enumUsers(const std::string& serverName, std::uint32_t resumeHandle,
-                                      core::FdWaiter&) override {
+                                      core::FdWaiter&, accounts::WindowLogon&) override {
         calls.emplace_back(serverName, resumeHandle);
         if (during) during();
         if (batches.empty()) return batch(kExhausted);
