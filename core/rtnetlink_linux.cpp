@@ -55,7 +55,7 @@ void ask(unsigned short type, unsigned short flags, const Bytes& body, Clock::ti
         // A datagram larger than the buffer has lost its end: the answer cannot be read whole.
         if (n <= 0 || static_cast<std::size_t>(n) > capacity) break;
         if (from.nl_pid != 0) continue;  // only the kernel answers
-        int left = static_cast<int>(n);
+        auto left = static_cast<unsigned>(n);
         for (auto* message = reinterpret_cast<const nlmsghdr*>(buffer.data());
              more && NLMSG_OK(message, left); message = NLMSG_NEXT(message, left)) {
             if (message->nlmsg_seq != kSequence) continue;

@@ -161,9 +161,13 @@ bool haveTicket() {
     return ::stat(cache.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-NET_API_STATUS remoteTime(const std::string& computer) {
+// The library's status type is a C enum that names success alone: its other values are taken
+// as the integers they are at once.
+std::uint32_t statusOf(NET_API_STATUS status) { return static_cast<std::uint32_t>(status); }
+
+std::uint32_t remoteTime(const std::string& computer) {
     std::uint8_t* buffer = nullptr;
-    const NET_API_STATUS status = NetRemoteTOD(computer.c_str(), &buffer);
+    const std::uint32_t status = statusOf(NetRemoteTOD(computer.c_str(), &buffer));
     if (buffer) {
         const auto* info = reinterpret_cast<const TIME_OF_DAY_INFO*>(buffer);
         if (status == 0) {
@@ -178,7 +182,7 @@ NET_API_STATUS remoteTime(const std::string& computer) {
     return status;
 }
 
-NET_API_STATUS userList(const std::string& computer) {
+std::uint32_t userList(const std::string& computer) {
     // The names alone (level 0): a richer level makes the library ask the server once more for
     // every account. As large batches as the server will send: one round trip per entry made a
     // list of 500 ten times slower than the server allows.
@@ -186,12 +190,12 @@ NET_API_STATUS userList(const std::string& computer) {
     constexpr std::uint32_t kNormalAccounts = 2;           // FILTER_NORMAL_ACCOUNT
     constexpr std::uint32_t kAsMuchAsServed = 0xFFFFFFFF;  // MAX_PREFERRED_LENGTH
     std::uint32_t resume = 0;
-    NET_API_STATUS status;
+    std::uint32_t status;
     do {
         std::uint8_t* buffer = nullptr;
         std::uint32_t read = 0, total = 0;
-        status = NetUserEnum(computer.c_str(), kNamesOnly, kNormalAccounts, &buffer,
-                             kAsMuchAsServed, &read, &total, &resume);
+        status = statusOf(NetUserEnum(computer.c_str(), kNamesOnly, kNormalAccounts, &buffer,
+                                      kAsMuchAsServed, &read, &total, &resume));
         if (buffer) {
             const auto* entries = reinterpret_cast<const USER_INFO_0*>(buffer);
             if (status == 0 || status == ERROR_MORE_DATA)
@@ -258,9 +262,9 @@ int main(int argc, char** argv) {
     }
     input.wipe();
 
-    const NET_API_STATUS status = parsed->operation == netapi::Operation::Time
-                                      ? remoteTime(parsed->computer)
-                                      : userList(parsed->computer);
+    const std::uint32_t status = parsed->operation == netapi::Operation::Time
+                                     ? remoteTime(parsed->computer)
+                                     : userList(parsed->computer);
     writeLine(netapi::statusLine(status, netapi::isRefusal(status, printedByTheLibrary())));
     libnetapi_free(context);
     return 0;

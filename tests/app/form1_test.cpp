@@ -329,7 +329,8 @@ TEST_F(Form1Test, StopAndClosingEndARunningTrace) {
         {"Stop", [&] { QTest::mouseClick(child<QPushButton>("cmdStop"), Qt::LeftButton); }},
         {"close", [&] { form->close(); }},
     };
-    for (const auto& [what, end] : enders) {
+    for (const auto& [what, ender] : enders) {
+        const Action& end = ender;
         echo.duringSend = [&](int ttl) {
             if (ttl == 3) end();
         };

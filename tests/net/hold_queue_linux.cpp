@@ -93,9 +93,10 @@ int main(int argc, char** argv) {
         }
         pollfd watch{fd, POLLIN, 0};
         if (::ppoll(&watch, 1, until, nullptr) > 0) {
-            int left = static_cast<int>(::recv(fd, buffer.data(), buffer.size(), 0));
-            for (auto* m = reinterpret_cast<nlmsghdr*>(buffer.data());
-                 left > 0 && NLMSG_OK(m, left); m = NLMSG_NEXT(m, left)) {
+            const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+            auto left = static_cast<unsigned>(got > 0 ? got : 0);
+            for (auto* m = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(m, left);
+                 m = NLMSG_NEXT(m, left)) {
                 if (m->nlmsg_type != (NFNL_SUBSYS_QUEUE << 8 | NFQNL_MSG_PACKET)) continue;
                 const int start = NLMSG_HDRLEN + NLMSG_ALIGN(sizeof(nfgenmsg));
                 for (int at = start; at + NLA_HDRLEN <= static_cast<int>(m->nlmsg_len);) {

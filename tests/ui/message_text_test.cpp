@@ -105,8 +105,9 @@ TEST(MessageText, TextIsSelectedWithTheMouseOrTheKeyboardAndCopiedWithCtrlCInEve
     const QString style = QApplication::style()->name();
     for (const QString& key : QStyleFactory::keys()) {
         QApplication::setStyle(key);
-        for (const auto& [way, select] : ways) {
-            const std::string what = key.toStdString() + ", " + way;
+        for (const auto& way : ways) {
+            const Select& select = way.second;
+            const std::string what = key.toStdString() + ", " + way.first;
             withMessageBox(text, [&](QMessageBox& box) {
                 QLabel* label = textOf(box);
                 ASSERT_NE(label, nullptr);
