@@ -12,8 +12,9 @@ every hop as it answers. Its DNS window shows the DNS servers and domain of
 this machine and the mail exchangers of a domain, found with a DNS query that
 Ostrelle builds, sends and reads itself; its connection status window tells
 whether this machine has a route to the Internet over a link that is up,
-through a LAN or a modem, and whether a proxy is set; its account tools show the time of day and the user
-accounts of this or another computer, and whether an account name is known.
+through a LAN or a modem, and whether a proxy is set; its account tools show
+the time of day and the user accounts of this or another computer, and
+whether an account name is known.
 
 Route traces need no root: the probes are sent by a small helper that holds
 the capability cap_net_raw and drops it once its socket is open.")
