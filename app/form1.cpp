@@ -33,6 +33,7 @@
 #include "ui/line_breaks.h"
 #include "ui/message_box.h"
 #include "ui/paced_repaint.h"
+#include "ui/steady_scroll_bar.h"
 #include "ui/tab_stops.h"
 #include "ui/tool_window.h"
 #include "ui/twips.h"
@@ -82,6 +83,8 @@ void Form1::buildControls() {
     Text4->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Each line the trace adds sets a new page step; it repaints the bar only when it shows.
+    Text4->setVerticalScrollBar(new ui::SteadyScrollBar(Qt::Vertical));
     Text4->setTabChangesFocus(true);
 
     Command1 = ui::placed(new QPushButton(QStringLiteral("Trace Route"), client), "Command1", 3240,
