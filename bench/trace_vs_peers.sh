@@ -4,8 +4,8 @@
 # by every router, and the window's start time and memory. Prints one table of medians: each
 # figure beside the peer's and the floor (the sum of the hops' own round trips, measured here
 # with single probes), with the ratios and the targets. A third, clean chain of 30 routers of
-# each family gives what one more probe costs beyond its round trip, apart from what every trace
-# costs once.
+# each family gives what one more probe costs beyond its round trip (as traceroute measures it
+# for probes sent one after the other), apart from what every trace costs once.
 #   bench/trace_vs_peers.sh [BUILD_DIR] [RUNS] [BASE_BUILD_DIR]      (root: it builds namespaces)
 # One run measures every chain of both families once, each with the trace, traceroute and a
 # ping of every hop, in an order that turns from run to run; so a change in the machine's load
@@ -51,10 +51,11 @@ done
 
 # The one-minute load average and the processors, as uptime and nproc tell them.
 load() { awk -v n="$(nproc)" '{printf "%s on %d processors", $1, n}' /proc/loadavg; }
-# Wall time of a command, read from the shell's own clock so no timing process is counted.
+# Wall time of a command, read from the shell's own clock so no timing process is counted; its
+# output goes to $work/out.
 wall_ms() {
     local start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
+    "$@" >"$work/out" 2>&1
     local end=$EPOCHREALTIME
     awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", (b - a) * 1000}'
 }
@@ -72,12 +73,15 @@ trace() {
     awk '/^List1:/ {print NF - 1}' <<<"$out" >"$work/$name.probes"
 }
 
-# peer NAME: one traceroute run as a whole process, appended to $work/NAME.peer.
+# peer NAME: one traceroute run as a whole process, appended to $work/NAME.peer, and the sum of
+# the round trips it printed to $work/NAME.rtt; as many hops as the trace may probe, so that it
+# reaches the target of the long chain too (its default is 30).
 peer() {
     local name=$1 six=()
     [[ $name == *6 ]] && six=(-6)
-    wall_ms ip netns exec "$prefix$(client_of "$name")c" traceroute "${six[@]}" -I -n -q 1 -N 1 \
+    wall_ms ip netns exec "$prefix$(client_of "$name")c" traceroute "${six[@]}" -I -n -q 1 -N 1 -m 255 \
         "$(target_of "$name")" >>"$work/$name.peer"
+    awk '$NF == "ms" {s += $(NF - 1)} END {printf "%.3f\n", s}' "$work/out" >>"$work/$name.rtt"
 }
 
 # hops NAME: one ping of every hop; its round trip goes to $work/NAME.hop.K.
@@ -121,17 +125,17 @@ done
 load_after=$(load)
 read -r shown rss < <("$build/bench/window_start" 2>/dev/null | awk '{v[NR] = $2} END {print v[1], v[2]}')
 
-# One line per run and chain: NAME TAG RUN elapsed shown gap peer floor probes, the floor being
-# the sum of the hops' median round trips.
+# One line per run and chain: NAME TAG RUN elapsed shown gap peer floor probes rtt, the floor
+# being the sum of the hops' median round trips, rtt the sum of those traceroute printed.
 for name in "${names[@]}"; do
     floor=$(for f in "$work/$name".hop.*; do
         sort -g "$f" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
     done | awk '{s += $1} END {print s}')
     for tag in ours base; do
         [ -f "$work/$name.$tag" ] || continue
-        paste -d' ' "$work/$name.$tag" "$work/$name.peer" |
+        paste -d' ' "$work/$name.$tag" "$work/$name.peer" "$work/$name.rtt" |
             awk -v n="$name" -v t="$tag" -v f="$floor" -v p="$(cat "$work/$name.probes")" \
-                '{print n, t, NR, $1, $2, $3, $4, f, p}'
+                '{print n, t, NR, $1, $2, $3, $4, f, p, $5}'
     done
 done >"$work/table"
 
@@ -158,7 +162,7 @@ awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown
         put(k SUBSEP "fl", $4 / $8); put(k SUBSEP "fs", $5 / $8); put(k SUBSEP "pf", $7 / $8)
         floor[kind, f] = $8; probes[kind, f] = $9
         if ($6 > gap) gap = $6
-        ours[kind, f, tag, run] = $4; peer[kind, f, tag, run] = $7
+        ours[kind, f, tag, run] = $4; peer[kind, f, tag, run] = $7; rtt[kind, f, tag, run] = $10
         have[tag] = 1
     }
     function row(label, k, what, target,    r, fl) {
@@ -174,7 +178,7 @@ awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown
         printf "%-34s " fmt " %11s %7s %13s %9s %9s %13s %9s  %s\n", label, v, "", "", "", "", "", "", "", target
     }
     END {
-        printf "route trace vs traceroute -I -n -q 1 -N 1 (-6 for IPv6; whole process): %d routers and a target, ", routers
+        printf "route trace vs traceroute -I -n -q 1 -N 1 -m 255 (-6 for IPv6; whole process): %d routers and a target, ", routers
         printf "%d runs, each chain once a run in a turning order, %d probes a trace\n", runs, probes["clean", 4]
         printf "load average (1 min) %s before, %s after\n", before, after
         printf "%-34s %9s %11s %7s %13s %9s %9s %13s %9s  %s\n", "", "trace", "traceroute", "ratio", "p25..p75",
@@ -190,12 +194,16 @@ awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown
                 kind = "delayed"; k = kind SUBSEP f SUBSEP tag
                 row(sprintf("  %d ms per router added, ms", delay), k, "ours", "")
                 row("    the last line painted, ms", k, "shown", "ratio <= 1.01, trace/flr <= 1.03")
-                # Per run: the long chain against the clean one of the same run, beyond the floors.
+                # Per run: the long chain against the clean one of the same run, beyond the round
+                # trips of probes sent one after the other as traceroute printed them in that run.
+                # A single ping of each hop (the floor) takes longer on these chains than probes in
+                # a row do, some 0.1 ms a hop more, which would hide that much of what each probe costs.
                 n = probes["long", f] - probes["clean", f]
                 delete po; delete pp
                 for (r = 1; r <= runs; r++) {
-                    po[r] = ((ours["long", f, tag, r] - floor["long", f]) - (ours["clean", f, tag, r] - floor["clean", f])) / n
-                    pp[r] = ((peer["long", f, tag, r] - floor["long", f]) - (peer["clean", f, tag, r] - floor["clean", f])) / n
+                    d = rtt["long", f, tag, r] - rtt["clean", f, tag, r]
+                    po[r] = ((ours["long", f, tag, r] - ours["clean", f, tag, r]) - d) / n
+                    pp[r] = ((peer["long", f, tag, r] - peer["clean", f, tag, r]) - d) / n
                 }
                 mo = at(po, runs, 0.5); mp = at(pp, runs, 0.5)
                 perProbe("  one more probe, beyond its rtt", mo, mp, sprintf("%.3f..%.3f", at(po, runs, 0.25), at(po, runs, 0.75)), "trace < 0.1")
