@@ -300,8 +300,9 @@ TEST_F(Form1Test, ReportOnTheScreenHoldsEveryLineOnceATraceEnds) {
         echo.path[hops] = {test::echoFrom("10.0.0.9")};
         // A frame paints the report while the second probe is out.
         echo.duringSend = [&](int ttl) {
+            if (ttl != 2) return;
             const int before = paints.count;
-            if (ttl == 2) EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > before; }, 1000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > before; }, 1000));
         };
         child<QComboBox>("Combo1")->setCurrentText("target.test");
         QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
