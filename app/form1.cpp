@@ -1,6 +1,7 @@
 // The main window's controls, menus and handlers; the trace itself runs in trace::TraceDriver.
 #include "app/form1.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -33,6 +35,7 @@
 #include "ui/line_breaks.h"
 #include "ui/message_box.h"
 #include "ui/paced_repaint.h"
+#include "ui/steady_scroll_bar.h"
 #include "ui/tab_stops.h"
 #include "ui/tool_window.h"
 #include "ui/twips.h"
@@ -82,6 +85,8 @@ void Form1::buildControls() {
     Text4->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Each line the trace adds sets a new page step; it repaints the bar only when it shows.
+    Text4->setVerticalScrollBar(new ui::SteadyScrollBar(Qt::Vertical));
     Text4->setTabChangesFocus(true);
 
     Command1 = ui::placed(new QPushButton(QStringLiteral("Trace Route"), client), "Command1", 3240,
@@ -257,15 +262,26 @@ void Form1::appendText4(const std::string& text) {
     QTextDocument* doc = Text4->document();
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
-    // One edit, so the new lines are laid out once, and keep their shaped glyphs for every
-    // later repaint instead of being shaped again each time.
-    end.beginEditBlock();
-    const int from = end.position();
-    end.insertText(ui::toDisplay(text));
-    for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next())
-        b.layout()->setCacheEnabled(true);
-    end.endEditBlock();
-    if (!repaints_->held()) followTheEnds();
+    {
+        // Laying a line out (shaping it) is most of what a probe's answer costs the window before
+        // the next request: while painting waits for its frame, the report hears of its new size
+        // only then, and lays the new lines out there, once the next probe is on its way.
+        const QSignalBlocker later(repaints_->held() ? doc->documentLayout() : nullptr);
+        // One edit, so the new lines are laid out once, and keep their shaped glyphs for every
+        // later repaint instead of being shaped again each time.
+        end.beginEditBlock();
+        const int from = end.position();
+        end.insertText(ui::toDisplay(text));
+        for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next())
+            b.layout()->setCacheEnabled(true);
+        end.endEditBlock();
+    }
+    if (repaints_->held()) {
+        follow_.reportSize = true;
+        Text4->viewport()->update();
+    } else {
+        followTheEnds();
+    }
 }
 
 void Form1::clearList1() { List1->clear(); }
@@ -277,8 +293,14 @@ void Form1::addList1(const std::string& item) {
 }
 
 void Form1::followTheEnds() {
-    // The report follows its end unless the user has scrolled away from it.
     QScrollBar* bar = Text4->verticalScrollBar();
+    if (follow_.reportSize) {
+        // A bar at the end it knew, which the user may just have scrolled back to, is at the end.
+        if (bar->value() == bar->maximum()) follow_.reportEnd = bar->value();
+        QAbstractTextDocumentLayout* layout = Text4->document()->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+    }
+    // The report follows its end unless the user has scrolled away from it.
     if (follow_.report && follow_.reportEnd >= 0 && bar->value() == follow_.reportEnd)
         bar->setValue(bar->maximum());
     if (follow_.list) List1->scrollToBottom();

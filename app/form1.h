@@ -82,9 +82,10 @@ class Form1 : public QMainWindow, private trace::TraceFields {
     std::unique_ptr<trace::TraceDriver> driver_;
     ui::PacedRepaint* repaints_;
     struct Follow {
-        bool report = false;  // lines were added to Text4
-        int reportEnd = -1;   // where its scroll bar stood at its end then, -1: elsewhere
-        bool list = false;    // entries were added to List1
+        bool report = false;      // lines were added to Text4
+        int reportEnd = -1;       // where its scroll bar stood at its end then, -1: elsewhere
+        bool reportSize = false;  // its scroll bars have not heard of those lines yet
+        bool list = false;        // entries were added to List1
     } follow_;
 
     QComboBox* Combo1;

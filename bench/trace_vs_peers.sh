@@ -4,15 +4,21 @@
 # by every router, and the window's start time and memory. Prints one table of medians: each
 # figure beside the peer's and the floor (the sum of the hops' own round trips, measured here
 # with single probes), with the ratios and the targets. A third, clean chain of 30 routers of
-# each family gives what one more probe costs beyond its round trip, apart from what every trace
-# costs once.
-#   bench/trace_vs_peers.sh [BUILD_DIR] [RUNS]      (root: it builds namespaces)
-# Runs of the trace and of traceroute alternate, and so do the families. It measures, it never
-# fails on a figure.
+# each family gives what one more probe costs beyond its round trip (as traceroute measures it
+# for probes sent one after the other), apart from what every trace costs once.
+#   bench/trace_vs_peers.sh [BUILD_DIR] [RUNS] [BASE_BUILD_DIR]      (root: it builds namespaces)
+# One run measures every chain of both families once, each with the trace, traceroute and a
+# ping of every hop, in an order that turns from run to run; so a change in the machine's load
+# falls on all of them alike. Ratios are the medians of each run's own ratio, with the middle
+# half of the runs beside them (p25..p75) as the noise. With BASE_BUILD_DIR the trace of that
+# build runs too, in the same turns, and its rows follow ("before"). It measures, it never fails
+# on a figure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
-runs=${2:-15}
+runs=${2:-25}
+base=""
+[ -n "${3:-}" ] && base=$(cd "$3" && pwd)
 chain=$here/../tests/net/chain.sh
 holder=$build/tests/net/ostrelle-test-hold-queue
 routers=6
@@ -43,91 +49,173 @@ for family in 4 6; do
         --holder "$holder" "${option[@]}" --out "$work/delayed$suffix" >/dev/null
 done
 
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-# Wall time of a command, read from the shell's own clock so no timing process is counted.
+# The one-minute load average and the processors, as uptime and nproc tell them.
+load() { awk -v n="$(nproc)" '{printf "%s on %d processors", $1, n}' /proc/loadavg; }
+# Wall time of a command, read from the shell's own clock so no timing process is counted; its
+# output goes to $work/out.
 wall_ms() {
     local start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
+    "$@" >"$work/out" 2>&1
     local end=$EPOCHREALTIME
     awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", (b - a) * 1000}'
 }
 
-# measure NAME PREFIX [traceroute option]: medians of the trace (until the report holds its last
-# line, and until that line is painted) and of traceroute, the floor, probes per trace and the
-# longest event-loop gap, into $work/NAME.result.
-measure() {
-    local name=$1 client=$2c addresses=$work/$1 target
-    shift 2
-    target=$(awk '$1 == "target" {print $2}' "$addresses")
-    # Warm the path (neighbour discovery) so no tool pays for it.
-    ip netns exec "$client" ping -c 2 -i 0.2 -q "$target" >/dev/null
-
-    local ours=() shown=() peer=() gaps=() out probes=0 i
-    for ((i = 0; i < runs; i++)); do
-        out=$("$build/bench/trace_run" --netns "$client" "$target" 2>"$work/err")
-        ours+=("$(awk '/^elapsed_ms:/ {print $2}' <<<"$out")")
-        gaps+=("$(awk '/^max_event_gap_ms:/ {print $2}' "$work/err")")
-        shown+=("$(awk '/^shown_ms:/ {print $2}' "$work/err")")
-        probes=$(awk '/^List1:/ {print NF - 1}' <<<"$out")
-        peer+=("$(wall_ms ip netns exec "$client" traceroute "$@" -I -n -q 1 -N 1 "$target")")
-    done
-
-    # The floor: each hop's median round trip over single probes, summed.
-    local floor=0 hop rtts rtt
-    for hop in $(awk '$1 == "router" {print $3} $1 == "target" {print $2}' "$addresses"); do
-        rtts=()
-        for ((i = 0; i < runs; i++)); do
-            rtts+=("$(ip netns exec "$client" ping -c 1 -W 2 "$hop" |
-                awk -F'time=' '/time=/ {split($2, t, " "); print t[1]}')")
-        done
-        rtt=$(printf '%s\n' "${rtts[@]}" | median)
-        floor=$(awk -v a="$floor" -v b="$rtt" 'BEGIN {print a + b}')
-    done
-    printf '%s %s %s %s %s %s\n' "$(printf '%s\n' "${ours[@]}" | median)" \
-        "$(printf '%s\n' "${peer[@]}" | median)" "$floor" "$probes" \
-        "$(printf '%s\n' "${gaps[@]}" | sort -g | tail -1)" \
-        "$(printf '%s\n' "${shown[@]}" | median)" >"$work/$name.result"
+# trace NAME BUILD TAG: one trace through the window of BUILD; appends the time until the report
+# holds its last line, until that line is painted, and the longest event-loop gap to
+# $work/NAME.TAG, and keeps the probes it sent.
+trace() {
+    local name=$1 from=$2 tag=$3 out
+    out=$("$from/bench/trace_run" --netns "$prefix$(client_of "$name")c" "$(target_of "$name")" \
+        2>"$work/err")
+    printf '%s %s %s\n' "$(awk '/^elapsed_ms:/ {print $2}' <<<"$out")" \
+        "$(awk '/^shown_ms:/ {print $2}' "$work/err")" \
+        "$(awk '/^max_event_gap_ms:/ {print $2}' "$work/err")" >>"$work/$name.$tag"
+    awk '/^List1:/ {print NF - 1}' <<<"$out" >"$work/$name.probes"
 }
 
-measure clean "${prefix}a"
-measure clean6 "${prefix}a6" -6
-measure delayed "${prefix}b"
-measure delayed6 "${prefix}b6" -6
-measure long "${prefix}l"
-measure long6 "${prefix}l6" -6
+# peer NAME: one traceroute run as a whole process, appended to $work/NAME.peer, and the sum of
+# the round trips it printed to $work/NAME.rtt; as many hops as the trace may probe, so that it
+# reaches the target of the long chain too (its default is 30).
+peer() {
+    local name=$1 six=()
+    [[ $name == *6 ]] && six=(-6)
+    wall_ms ip netns exec "$prefix$(client_of "$name")c" traceroute "${six[@]}" -I -n -q 1 -N 1 -m 255 \
+        "$(target_of "$name")" >>"$work/$name.peer"
+    awk '$NF == "ms" {s += $(NF - 1)} END {printf "%.3f\n", s}' "$work/out" >>"$work/$name.rtt"
+}
+
+# hops NAME: one ping of every hop; its round trip goes to $work/NAME.hop.K.
+hops() {
+    local name=$1 k=0 hop
+    for hop in $(awk '$1 == "router" {print $3} $1 == "target" {print $2}' "$work/$name"); do
+        k=$((k + 1))
+        ip netns exec "$prefix$(client_of "$name")c" ping -c 1 -W 2 "$hop" |
+            awk -F'time=' '/time=/ {split($2, t, " "); print t[1]}' >>"$work/$name.hop.$k"
+    done
+}
+
+client_of() {
+    case $1 in
+        clean) echo a ;; delayed) echo b ;; long) echo l ;;
+        clean6) echo a6 ;; delayed6) echo b6 ;; long6) echo l6 ;;
+    esac
+}
+target_of() { awk '$1 == "target" {print $2}' "$work/$1"; }
+
+names=(clean clean6 delayed delayed6 long long6)
+# Warm every path (neighbour discovery) so no tool pays for it.
+for name in "${names[@]}"; do
+    ip netns exec "$prefix$(client_of "$name")c" ping -c 2 -i 0.2 -q "$(target_of "$name")" \
+        >/dev/null
+done
+
+load_before=$(load)
+for ((i = 0; i < runs; i++)); do
+    # The steps of a run, turned by one each run, so none always follows the same one.
+    steps=()
+    for name in "${names[@]}"; do
+        steps+=("trace $name $build ours" "peer $name" "hops $name")
+        [ -n "$base" ] && steps+=("trace $name $base base")
+    done
+    n=${#steps[@]}
+    for ((s = 0; s < n; s++)); do
+        ${steps[$(((s + i * 7) % n))]}
+    done
+done
+load_after=$(load)
 read -r shown rss < <("$build/bench/window_start" 2>/dev/null | awk '{v[NR] = $2} END {print v[1], v[2]}')
 
-awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown" -v rss="$rss" '
-    FNR == 1 {
-        n = FILENAME; sub(/.*\//, "", n); sub(/\.result$/, "", n)
-        f = (n ~ /6$/) ? 6 : 4; sub(/6$/, "", n)
-        o[n, f] = $1; p[n, f] = $2; fl[n, f] = $3; c[n, f] = $4; g[n, f] = $5; s[n, f] = $6
-        if ($5 > gap) gap = $5
+# One line per run and chain: NAME TAG RUN elapsed shown gap peer floor probes rtt, the floor
+# being the sum of the hops' median round trips, rtt the sum of those traceroute printed.
+for name in "${names[@]}"; do
+    floor=$(for f in "$work/$name".hop.*; do
+        sort -g "$f" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+    done | awk '{s += $1} END {print s}')
+    for tag in ours base; do
+        [ -f "$work/$name.$tag" ] || continue
+        paste -d' ' "$work/$name.$tag" "$work/$name.peer" "$work/$name.rtt" |
+            awk -v n="$name" -v t="$tag" -v f="$floor" -v p="$(cat "$work/$name.probes")" \
+                '{print n, t, NR, $1, $2, $3, $4, f, p, $5}'
+    done
+done >"$work/table"
+
+awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown" -v rss="$rss" \
+    -v before="$load_before" -v after="$load_after" '
+    function sortn(a, n,    i, j, t) {
+        for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
     }
-    function row(label, a, b, floor, target) {
-        printf "%-40s %9.2f %11.2f %7.3f %9.2f %10.3f  %s\n", label, a, b, a / b, floor, a / floor, target
+    # The value at quantile q of the n values of a (sorted in place), between the nearest two.
+    function at(a, n, q,    x, lo) {
+        sortn(a, n); x = 1 + q * (n - 1); lo = int(x)
+        return lo >= n ? a[n] : a[lo] + (x - lo) * (a[lo + 1] - a[lo])
     }
-    function perProbe(label, a, b, target) {
-        printf "%-40s %9.3f %11.3f %7.3f %9s %10s  %s\n", label, a, b, (b != 0 ? a / b : 0), "", "", target
+    # Keeps one run figure as series KEY.
+    function put(key, v) { cnt[key]++; val[key, cnt[key]] = v }
+    function stat(key, q,    k, tmp) { for (k = 1; k <= cnt[key]; k++) tmp[k] = val[key, k]; return at(tmp, cnt[key], q) }
+    function med(key) { return stat(key, 0.5) }
+    function spread(key, fmt) { return sprintf(fmt ".." fmt, stat(key, 0.25), stat(key, 0.75)) }
+    {
+        name = $1; tag = $2; run = $3; f = (name ~ /6$/) ? 6 : 4; kind = name; sub(/6$/, "", kind)
+        k = kind SUBSEP f SUBSEP tag
+        put(k SUBSEP "ours", $4); put(k SUBSEP "shown", $5); put(k SUBSEP "peer", $7)
+        put(k SUBSEP "r", $4 / $7); put(k SUBSEP "rs", $5 / $7)
+        put(k SUBSEP "fl", $4 / $8); put(k SUBSEP "fs", $5 / $8); put(k SUBSEP "pf", $7 / $8)
+        floor[kind, f] = $8; probes[kind, f] = $9
+        if ($6 > gap) gap = $6
+        ours[kind, f, tag, run] = $4; peer[kind, f, tag, run] = $7; rtt[kind, f, tag, run] = $10
+        have[tag] = 1
+    }
+    function row(label, k, what, target,    r, fl) {
+        r = (what == "ours") ? "r" : "rs"; fl = (what == "ours") ? "fl" : "fs"
+        printf "%-34s %9.2f %11.2f %7.3f %13s %9.2f %9.3f %13s %9.3f  %s\n", label, med(k SUBSEP what),
+            med(k SUBSEP "peer"), med(k SUBSEP r), spread(k SUBSEP r, "%.3f"), floor[kind, f],
+            med(k SUBSEP fl), spread(k SUBSEP fl, "%.3f"), med(k SUBSEP "pf"), target
+    }
+    function perProbe(label, a, b, spreadText, target) {
+        printf "%-34s %9.3f %11.3f %7s %13s %9s %9s %13s %9s  %s\n", label, a, b, "", spreadText, "", "", "", "", target
+    }
+    function single(label, fmt, v, target) {
+        printf "%-34s " fmt " %11s %7s %13s %9s %9s %13s %9s  %s\n", label, v, "", "", "", "", "", "", "", target
     }
     END {
-        printf "route trace vs traceroute -I -n -q 1 -N 1 (-6 for IPv6; whole process): %d routers and a target, ", routers
-        printf "medians of %d alternating runs, %d probes a trace\n", runs, c["clean", 4]
-        printf "%-40s %9s %11s %7s %9s %10s  %s\n", "", "trace", "traceroute", "ratio", "floor", "trace/floor", "target"
-        for (f = 4; f <= 6; f += 2) {
-            printf "IPv%d\n", f
-            row("  clean chain, ms", o["clean", f], p["clean", f], fl["clean", f], "")
-            row("    the last line painted, ms", s["clean", f], p["clean", f], fl["clean", f], "ratio <= 0.9")
-            row(sprintf("  %d ms per router added, ms", delay), o["delayed", f], p["delayed", f], fl["delayed", f], "")
-            row("    the last line painted, ms", s["delayed", f], p["delayed", f], fl["delayed", f], "ratio <= 1.01, trace/floor <= 1.03")
-            n = c["long", f] - c["clean", f]
-            mo = ((o["long", f] - fl["long", f]) - (o["clean", f] - fl["clean", f])) / n
-            mp = ((p["long", f] - fl["long", f]) - (p["clean", f] - fl["clean", f])) / n
-            perProbe("  one more probe, beyond its round trip", mo, mp, "trace < 0.1")
-            perProbe("    with what a trace costs once, clean", (o["clean", f] - fl["clean", f]) / c["clean", f], (p["clean", f] - fl["clean", f]) / c["clean", f], "")
-            perProbe("    the same, delayed chain", (o["delayed", f] - fl["delayed", f]) / c["delayed", f], (p["delayed", f] - fl["delayed", f]) / c["delayed", f], "")
+        printf "route trace vs traceroute -I -n -q 1 -N 1 -m 255 (-6 for IPv6; whole process): %d routers and a target, ", routers
+        printf "%d runs, each chain once a run in a turning order, %d probes a trace\n", runs, probes["clean", 4]
+        printf "load average (1 min) %s before, %s after\n", before, after
+        printf "%-34s %9s %11s %7s %13s %9s %9s %13s %9s  %s\n", "", "trace", "traceroute", "ratio", "p25..p75",
+            "floor", "trace/flr", "p25..p75", "peer/flr", "target"
+        for (t = 1; t <= 2; t++) {
+            tag = (t == 1) ? "ours" : "base"
+            if (!have[tag]) continue
+            for (f = 4; f <= 6; f += 2) {
+                printf "IPv%d%s\n", f, (tag == "base") ? ", before" : ""
+                kind = "clean"; k = kind SUBSEP f SUBSEP tag
+                row("  clean chain, ms", k, "ours", "")
+                row("    the last line painted, ms", k, "shown", "ratio <= 0.9")
+                kind = "delayed"; k = kind SUBSEP f SUBSEP tag
+                row(sprintf("  %d ms per router added, ms", delay), k, "ours", "")
+                row("    the last line painted, ms", k, "shown", "ratio <= 1.01, trace/flr <= 1.03")
+                # Per run: the long chain against the clean one of the same run, beyond the round
+                # trips of probes sent one after the other as traceroute printed them in that run.
+                # A single ping of each hop (the floor) takes longer on these chains than probes in
+                # a row do, some 0.1 ms a hop more, which would hide that much of what each probe costs.
+                n = probes["long", f] - probes["clean", f]
+                delete po; delete pp
+                for (r = 1; r <= runs; r++) {
+                    d = rtt["long", f, tag, r] - rtt["clean", f, tag, r]
+                    po[r] = ((ours["long", f, tag, r] - ours["clean", f, tag, r]) - d) / n
+                    pp[r] = ((peer["long", f, tag, r] - peer["clean", f, tag, r]) - d) / n
+                }
+                mo = at(po, runs, 0.5); mp = at(pp, runs, 0.5)
+                perProbe("  one more probe, beyond its rtt", mo, mp, sprintf("%.3f..%.3f", at(po, runs, 0.25), at(po, runs, 0.75)), "trace < 0.1")
+                kind = "clean"; k = kind SUBSEP f SUBSEP tag
+                perProbe("    with what a trace costs once", (med(k SUBSEP "ours") - floor["clean", f]) / probes["clean", f],
+                    (med(k SUBSEP "peer") - floor["clean", f]) / probes["clean", f], "", "")
+                kind = "delayed"; k = kind SUBSEP f SUBSEP tag
+                perProbe("    the same, delayed chain", (med(k SUBSEP "ours") - floor["delayed", f]) / probes["delayed", f],
+                    (med(k SUBSEP "peer") - floor["delayed", f]) / probes["delayed", f], "", "")
+            }
         }
-        printf "%-40s %9d %11s %7s %9s %10s  %s\n", "longest event-loop gap in a trace, ms", gap, "", "", "", "", "< 20"
-        printf "%-40s %9.1f %11s %7s %9s %10s  %s\n", "main window shown after start, ms", shown, "", "", "", "", "< 100"
-        printf "%-40s %9.1f %11s %7s %9s %10s  %s\n", "resident at start, warm helper too, MB", rss / 1024, "", "", "", "", "< 50"
-    }' "$work"/*.result
+        single("longest event-loop gap, ms", "%9d", gap, "< 20")
+        single("main window shown after start, ms", "%9.1f", shown, "< 100")
+        single("resident at start, with helper, MB", "%9.1f", rss / 1024, "< 50")
+    }' "$work/table"

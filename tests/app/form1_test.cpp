@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -282,6 +284,41 @@ TEST_F(Form1Test, FastTraceIsReadableAtEveryYieldPaintsOnceAFrameAndEndsScrolled
     EXPECT_GT(report->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+}
+
+// What the screen shows of the report once a trace has ended is what the report holds: the lines
+// added after a frame had painted it are painted too, whether the report still fits or scrolls.
+TEST_F(Form1Test, ReportOnTheScreenHoldsEveryLineOnceATraceEnds) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* report = child<QPlainTextEdit>("Text4");
+    test::EventCounter paints(QEvent::Paint, [&](QObject* o) { return o == report->viewport(); });
+    for (const int hops : {4, 40}) {
+        SCOPED_TRACE(hops);
+        echo.path.clear();
+        for (int ttl = 1; ttl < hops; ++ttl)
+            echo.path[ttl] = {test::router("10.0." + std::to_string(ttl) + ".1")};
+        echo.path[hops] = {test::echoFrom("10.0.0.9")};
+        // A frame paints the report while the second probe is out.
+        echo.duringSend = [&](int ttl) {
+            if (ttl != 2) return;
+            const int before = paints.count;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > before; }, 1000));
+        };
+        child<QComboBox>("Combo1")->setCurrentText("target.test");
+        QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+        QApplication::processEvents();
+
+        const QRect area(report->viewport()->mapTo(form.get(), QPoint()),
+                         report->viewport()->size());
+        const auto onScreen = [&] {
+            return form->screen()
+                ->grabWindow(form->winId(), area.x(), area.y(), area.width(), area.height())
+                .toImage();
+        };
+        const QImage shown = onScreen();
+        report->viewport()->repaint();
+        EXPECT_EQ(shown, onScreen());
+    }
 }
 
 TEST_F(Form1Test, ReportStaysWhereTheUserScrolledDuringATraceAndFollowsAgainFromItsEnd) {
