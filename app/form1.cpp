@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -183,14 +184,21 @@ void Form1::Form_Load() {
 void Form1::TraceRT() { driver_->TraceRT(); }
 
 void Form1::Command1_Click() {
+    // Disabling a focused button moves the focus on. Where Qt put it is noted, so that a keyboard
+    // user who has not moved it since has the button back when the trace ends, ready for Return.
+    const bool hadFocus = Command1->hasFocus();
     Command1->setEnabled(false);
+    const QPointer<QWidget> focusMovedTo = QApplication::focusWidget();
     cmdStop->setEnabled(true);
     // Probes answered faster than a screen shows need no paint each.
     repaints_->hold();
     TraceRT();
     repaints_->release();
+    const bool stopHadFocus = cmdStop->hasFocus();
+    const bool focusUntouched = hadFocus && QApplication::focusWidget() == focusMovedTo;
     cmdStop->setEnabled(false);
     Command1->setEnabled(true);
+    if (stopHadFocus || focusUntouched) Command1->setFocus(Qt::OtherFocusReason);
     prepareNextTrace();
 }
 

@@ -170,4 +170,35 @@ TEST_F(DesktopKeysTest, KeysDuringATrace) {
     }
 }
 
+// Disabling Trace Route while it has the focus moves the focus on; a keyboard user who left it
+// there, or stopped the trace with Return on Stop, has Trace Route back for the next Return.
+TEST_F(DesktopKeysTest, TheFocusComesBackToTraceRouteWhenTheTraceEnds) {
+    struct Case {
+        const char* during;  // the control focused, and pressed Return on, at the first probe
+        const char* after;
+    };
+    const Case cases[] = {
+        {nullptr, "Command1"},
+        {"cmdStop", "Command1"},
+        {"Text4", "Text4"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.during ? c.during : "nothing";
+        echo.duringSend = [&](int ttl) {
+            if (ttl != 1 || !c.during) return;
+            auto* focus = child<QWidget>(c.during);
+            focus->setFocus(Qt::OtherFocusReason);
+            if (std::string(c.during) == "cmdStop") press(focus, Qt::Key_Return);
+        };
+        auto* button = child<QPushButton>("Command1");
+        button->setFocus(Qt::OtherFocusReason);
+        press(button, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(c.after)) << what;
+        const int before = traces();
+        echo.duringSend = nullptr;
+        press(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(traces(), before + (std::string(c.after) == "Command1" ? 1 : 0)) << what;
+    }
+}
+
 }  // namespace
