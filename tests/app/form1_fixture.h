@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSettings>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "dns/system_mx_sources.h"
 #include "tests/support/fake_connected_state.h"
 #include "tests/support/fake_host_resolver.h"
+#include "tests/support/fake_name_lookups.h"
 #include "tests/support/fixed_system_names.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
@@ -33,8 +35,15 @@ class Form1Fixture : public ::testing::Test {
         ui::setMessageSink(&messages);
         for (const char* host : {"target.test", app::kPresetHosts[1]})
             resolver.hosts[host] = "10.0.0.9";
-        form = std::make_unique<Form1>(AppServices{
-            sockets, resolver, echo, mxQuery, connectedState, {time, users, lookup, names}});
+        // Every test starts as the program's first start does.
+        QSettings().clear();
+        form = std::make_unique<Form1>(AppServices{sockets,
+                                                   resolver,
+                                                   echo,
+                                                   mxQuery,
+                                                   connectedState,
+                                                   {time, users, lookup, names},
+                                                   hopNames});
         form->show();
         QApplication::setActiveWindow(form.get());
     }
@@ -75,6 +84,7 @@ class Form1Fixture : public ::testing::Test {
     ScriptedUserEnum users;
     ScriptedAccountLookup lookup;
     FixedSystemNames names;
+    FakeNameLookups hopNames;
     MessageRecorder messages;
     std::unique_ptr<Form1> form;
 };
