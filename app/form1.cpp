@@ -319,8 +319,11 @@ void Form1::appendHopLine(const std::string& line, const core::IpAddress& addres
 
 void Form1::addToHopLine(std::size_t hop, const std::string& text) {
     waitingNames_.push_back({hop, QString::fromStdString(text)});
-    // During a trace they wait for the window's next frame.
-    if (!driver_->running()) addWaitingNames();
+    // During a trace they wait for the window's next frame, which this asks for.
+    if (driver_->running())
+        Text4->viewport()->update();
+    else
+        addWaitingNames();
 }
 
 void Form1::addWaitingNames() {

@@ -8,8 +8,8 @@
 // Prints Text4, the lines "Text1: ..." and "List1: ..." and last "elapsed_ms: ..." (from the click
 // until the report holds its last line); message boxes, "shown_ms: ..." (until that line is
 // painted), the longest gap between event-loop turns during the trace and, with --names,
-// "names_ms: ..." (until the last name has been painted; every lookup has then settled or passed
-// its bound) go to standard error.
+// "names_ms: ..." (until the last name has been painted) and "settled_ms: ..." (until every
+// lookup had settled or passed its bound; -1: not within 10 s) go to standard error.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -57,15 +57,20 @@ class NameWatch {
     bool changed_ = false;
 };
 
-// Turns the event loop until every lookup has settled or passed its bound and the report has
-// stayed as it is for a while; returns when (on clock) the turn after its last change, which
-// painted that change, ended. The last turn ended at from.
-double waitForNames(NameWatch& watch, const core::NameLookups& lookups, const QElapsedTimer& clock,
-                    double from) {
+struct NamesShown {
+    double lastPainted;  // the end of the turn after the report's last change, which painted it
+    double settled;      // when no lookup was pending any more
+};
+
+// Turns the event loop until every lookup has settled or passed its bound (for 10 s at most)
+// and the report has stayed as it is for a while; times on clock. The last turn ended at from.
+NamesShown waitForNames(NameWatch& watch, const core::NameLookups& lookups,
+                        const QElapsedTimer& clock, double from) {
     QTimer wake;  // the event loop's turns are at most a millisecond apart
     wake.setTimerType(Qt::PreciseTimer);
     wake.start(1);
-    double shown = from, lastChange = from;
+    NamesShown shown{from, -1};
+    double lastChange = from;
     bool unpainted = watch.takeChange();
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -75,9 +80,11 @@ double waitForNames(NameWatch& watch, const core::NameLookups& lookups, const QE
             lastChange = now;
         } else if (unpainted) {
             unpainted = false;
-            shown = now;
+            shown.lastPainted = now;
         }
-        if (!unpainted && lookups.pending() == 0 && now - lastChange > 50) break;
+        if (shown.settled < 0 && lookups.pending() == 0) shown.settled = now;
+        if ((!unpainted && shown.settled >= 0 && now - lastChange > 50) || now - from > 10000)
+            break;
     }
     return shown;
 }
@@ -147,8 +154,8 @@ int main(int argc, char* argv[]) {
     // The window paints what is new on the event loop's next turn.
     QApplication::processEvents();
     const double shownMs = elapsed.nsecsElapsed() / 1e6;
-    const double namesMs =
-        names ? waitForNames(watch, system.services().names, elapsed, shownMs) : 0;
+    const NamesShown namesShown =
+        names ? waitForNames(watch, system.services().names, elapsed, shownMs) : NamesShown{};
 
     std::printf("%s\n",
                 form.findChild<QPlainTextEdit*>("Text4")->toPlainText().toLocal8Bit().constData());
@@ -161,7 +168,9 @@ int main(int argc, char* argv[]) {
     std::printf("List1: %s\n", entries.c_str());
     std::fprintf(stderr, "max_event_gap_ms: %lld\nshown_ms: %.3f\n",
                  static_cast<long long>(longestGap), shownMs);
-    if (names) std::fprintf(stderr, "names_ms: %.3f\n", namesMs);
+    if (names)
+        std::fprintf(stderr, "names_ms: %.3f\nsettled_ms: %.3f\n", namesShown.lastPainted,
+                     namesShown.settled);
     std::printf("elapsed_ms: %.3f\n", ms);
     return 0;
 }

@@ -5,7 +5,9 @@
 # figure beside the peer's and the floor (the sum of the hops' own round trips, measured here
 # with single probes), with the ratios and the targets. A third, clean chain of 30 routers of
 # each family gives what one more probe costs beyond its round trip, apart from what every trace
-# costs once.
+# costs once. Then, on each clean chain, the painted trace with View > Hop Names on beside the
+# same trace with it off, and when the names were all shown, the client namespace's hosts file
+# naming every hop (a resolver that answers at once).
 #   bench/trace_vs_peers.sh [BUILD_DIR] [RUNS]      (root: it builds namespaces)
 # Runs of the trace and of traceroute alternate, and so do the families. It measures, it never
 # fails on a figure.
@@ -89,12 +91,44 @@ measure() {
         "$(printf '%s\n' "${shown[@]}" | median)" >"$work/$name.result"
 }
 
+# measure_names NAME PREFIX: medians of the painted trace with the hop names off and on, the
+# whole runner inside the client namespace, runs alternating; when the names were all painted,
+# after the report's last line and after its painting; the named hop lines of the last run, and
+# the hop lines; into $work/NAME.names.
+measure_names() {
+    local name=$1 client=$2c addresses=$work/$1 target out i
+    target=$(awk '$1 == "target" {print $2}' "$addresses")
+    mkdir -p "/etc/netns/$client"
+    awk 'BEGIN {print "127.0.0.1 localhost"}
+        $1 == "router" {print $3, "r" $2 ".bench.test"}
+        $1 == "target" {print $2, "target.bench.test"}' "$addresses" >"/etc/netns/$client/hosts"
+    ip netns exec "$client" ping -c 2 -i 0.2 -q "$target" >/dev/null
+
+    local off=() on=() afterEnd=() afterPaint=()
+    for ((i = 0; i < runs; i++)); do
+        ip netns exec "$client" "$build/bench/trace_run" "$target" >/dev/null 2>"$work/err"
+        off+=("$(awk '/^shown_ms:/ {print $2}' "$work/err")")
+        out=$(ip netns exec "$client" "$build/bench/trace_run" --names "$target" 2>"$work/err")
+        on+=("$(awk '/^shown_ms:/ {print $2}' "$work/err")")
+        afterEnd+=("$(awk -v e="$(awk '/^elapsed_ms:/ {print $2}' <<<"$out")" \
+            '/^names_ms:/ {print $2 - e}' "$work/err")")
+        afterPaint+=("$(awk '/^shown_ms:/ {s = $2} /^names_ms:/ {print $2 - s}' "$work/err")")
+    done
+    printf '%s %s %s %s %s %s\n' "$(printf '%s\n' "${off[@]}" | median)" \
+        "$(printf '%s\n' "${on[@]}" | median)" "$(printf '%s\n' "${afterEnd[@]}" | median)" \
+        "$(printf '%s\n' "${afterPaint[@]}" | median)" \
+        "$(grep -c '^Hop #.*bench\.test)$' <<<"$out")" "$(grep -c '^Hop #' <<<"$out")" \
+        >"$work/$name.names"
+}
+
 measure clean "${prefix}a"
 measure clean6 "${prefix}a6" -6
 measure delayed "${prefix}b"
 measure delayed6 "${prefix}b6" -6
 measure long "${prefix}l"
 measure long6 "${prefix}l6" -6
+measure_names clean "${prefix}a"
+measure_names clean6 "${prefix}a6"
 read -r shown rss < <("$build/bench/window_start" 2>/dev/null | awk '{v[NR] = $2} END {print v[1], v[2]}')
 
 awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown" -v rss="$rss" '
@@ -131,3 +165,16 @@ awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown
         printf "%-40s %9.1f %11s %7s %9s %10s  %s\n", "main window shown after start, ms", shown, "", "", "", "", "< 100"
         printf "%-40s %9.1f %11s %7s %9s %10s  %s\n", "resident at start, warm helper too, MB", rss / 1024, "", "", "", "", "< 50"
     }' "$work"/*.result
+
+awk -v runs="$runs" '
+    FNR == 1 { n = FILENAME; f = (n ~ /6\.names$/) ? 6 : 4; off[f] = $1; on[f] = $2; end[f] = $3; paint[f] = $4; named[f] = $5; hops[f] = $6 }
+    END {
+        printf "\nhop names (View > Hop Names) on the clean chains, the hosts file naming every hop: medians of %d alternating runs\n", runs
+        printf "%-40s %9s %11s %7s  %s\n", "", "names on", "names off", "ratio", "target"
+        for (f = 4; f <= 6; f += 2) {
+            printf "IPv%d, %d of %d hop lines named\n", f, named[f], hops[f]
+            printf "%-40s %9.2f %11.2f %7.3f  %s\n", "  the last line painted, ms", on[f], off[f], on[f] / off[f], "ratio <= 1.02"
+            printf "%-40s %9.2f %11s %7s  %s\n", "  names all painted after the trace, ms", end[f], "", "", "< 5"
+            printf "%-40s %9.2f %11s %7s  %s\n", "    after its last line was painted, ms", paint[f], "", "", ""
+        }
+    }' "$work"/*.names

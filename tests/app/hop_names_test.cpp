@@ -40,12 +40,22 @@ TEST_F(HopNamesTest, NamesStandBesideTheirAddressesAsPlainTextCutToADnsNamesLeng
                  {2, {router("10.0.0.2", 12)}},
                  {4, {router("10.0.0.4", 12)}},
                  {5, {echoFrom("10.0.0.9", 12)}}};
+    bool shownDuringTrace = false;
     echo.duringSend = [&](int ttl) {
         if (ttl == 3) letAFramePass();
-        // A name that comes during the trace is added in place, the trace going on around it.
-        if (ttl == 4) hopNames.answer("10.0.0.1", "<b>r1</b>.lab.test");
+        // A name that comes during the trace goes onto its line within a frame or so, also
+        // while the trace waits for a silent hop.
+        if (ttl == 3 && hopNames.pending() == 2) {
+            hopNames.answer("10.0.0.1", "<b>r1</b>.lab.test");
+            shownDuringTrace = QTest::qWaitFor(
+                [&] {
+                    return report().find("10.0.0.1 (<b>r1</b>.lab.test)\n") != std::string::npos;
+                },
+                200);
+        }
     };
     trace();
+    EXPECT_TRUE(shownDuringTrace);
     hopNames.answer("10.0.0.2", longest);
     hopNames.answer("10.0.0.9", "target\xe2\x80\xa9.lab.test");
     EXPECT_EQ(hopNames.addresses(),
