@@ -37,6 +37,10 @@ class Form1Fixture : public ::testing::Test {
             resolver.hosts[host] = "10.0.0.9";
         // Every test starts as the program's first start does.
         QSettings().clear();
+        openMainWindow();
+    }
+    // A main window on the fixture's services, as the program's start makes it.
+    void openMainWindow() {
         form = std::make_unique<Form1>(AppServices{sockets,
                                                    resolver,
                                                    echo,

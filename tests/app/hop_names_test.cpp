@@ -160,14 +160,8 @@ TEST_F(HopNamesTest, TheChoiceIsRememberedAcrossARestartOfTheWindow) {
         << QSettings().fileName().toStdString();
     for (const bool on : {true, false}) {
         hopNamesItem()->trigger();
-        form = std::make_unique<Form1>(AppServices{sockets,
-                                                   resolver,
-                                                   echo,
-                                                   mxQuery,
-                                                   connectedState,
-                                                   {time, users, lookup, names},
-                                                   hopNames});
-        form->show();
+        form.reset();
+        openMainWindow();
         EXPECT_EQ(hopNamesItem()->isChecked(), on);
         hopNames.asked.clear();
         echo.path = {{1, {echoFrom("10.0.0.9")}}};
