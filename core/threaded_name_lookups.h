@@ -1,12 +1,12 @@
 // Name lookups that nothing can cancel, run on a bounded set of threads of their own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 
-#include "core/fd_waiter.h"
 #include "core/name_lookups.h"
 #include "core/reverse_resolver.h"
 
@@ -43,6 +43,7 @@ class ThreadedNameLookups final : public NameLookups {
 
   private:
     struct Shared;
+    using Clock = std::chrono::steady_clock;
     struct Asked {
         Clock::time_point deadline;
         Answer answer;
