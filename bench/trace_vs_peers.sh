@@ -92,11 +92,12 @@ measure() {
 }
 
 # measure_names NAME PREFIX: medians of the painted trace with the hop names off and on, the
-# whole runner inside the client namespace, runs alternating; when the names were all painted,
-# after the report's last line and after its painting; the named hop lines of the last run, and
-# the hop lines; into $work/NAME.names.
+# whole runner inside the client namespace, runs alternating, and of each pair's ratio (the load
+# of the machine drifts less within a pair); when the names were all painted, after the trace's
+# last line was painted and after it was written; the named hop lines of the last run, and the
+# hop lines; into $work/NAME.names.
 measure_names() {
-    local name=$1 client=$2c addresses=$work/$1 target out i
+    local name=$1 client=$2c addresses=$work/$1 target out off on i
     target=$(awk '$1 == "target" {print $2}' "$addresses")
     mkdir -p "/etc/netns/$client"
     awk 'BEGIN {print "127.0.0.1 localhost"}
@@ -104,19 +105,22 @@ measure_names() {
         $1 == "target" {print $2, "target.bench.test"}' "$addresses" >"/etc/netns/$client/hosts"
     ip netns exec "$client" ping -c 2 -i 0.2 -q "$target" >/dev/null
 
-    local off=() on=() afterEnd=() afterPaint=()
+    local offs=() ons=() ratios=() afterPaint=() afterEnd=()
     for ((i = 0; i < runs; i++)); do
         ip netns exec "$client" "$build/bench/trace_run" "$target" >/dev/null 2>"$work/err"
-        off+=("$(awk '/^shown_ms:/ {print $2}' "$work/err")")
+        off=$(awk '/^shown_ms:/ {print $2}' "$work/err")
         out=$(ip netns exec "$client" "$build/bench/trace_run" --names "$target" 2>"$work/err")
-        on+=("$(awk '/^shown_ms:/ {print $2}' "$work/err")")
+        on=$(awk '/^shown_ms:/ {print $2}' "$work/err")
+        offs+=("$off") ons+=("$on")
+        ratios+=("$(awk -v a="$on" -v b="$off" 'BEGIN {print a / b}')")
+        afterPaint+=("$(awk '/^shown_ms:/ {s = $2} /^names_ms:/ {print $2 - s}' "$work/err")")
         afterEnd+=("$(awk -v e="$(awk '/^elapsed_ms:/ {print $2}' <<<"$out")" \
             '/^names_ms:/ {print $2 - e}' "$work/err")")
-        afterPaint+=("$(awk '/^shown_ms:/ {s = $2} /^names_ms:/ {print $2 - s}' "$work/err")")
     done
-    printf '%s %s %s %s %s %s\n' "$(printf '%s\n' "${off[@]}" | median)" \
-        "$(printf '%s\n' "${on[@]}" | median)" "$(printf '%s\n' "${afterEnd[@]}" | median)" \
+    printf '%s %s %s %s %s %s %s\n' "$(printf '%s\n' "${ons[@]}" | median)" \
+        "$(printf '%s\n' "${offs[@]}" | median)" "$(printf '%s\n' "${ratios[@]}" | median)" \
         "$(printf '%s\n' "${afterPaint[@]}" | median)" \
+        "$(printf '%s\n' "${afterEnd[@]}" | median)" \
         "$(grep -c '^Hop #.*bench\.test)$' <<<"$out")" "$(grep -c '^Hop #' <<<"$out")" \
         >"$work/$name.names"
 }
@@ -167,14 +171,17 @@ awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown
     }' "$work"/*.result
 
 awk -v runs="$runs" '
-    FNR == 1 { n = FILENAME; f = (n ~ /6\.names$/) ? 6 : 4; off[f] = $1; on[f] = $2; end[f] = $3; paint[f] = $4; named[f] = $5; hops[f] = $6 }
+    FNR == 1 {
+        f = (FILENAME ~ /6\.names$/) ? 6 : 4
+        on[f] = $1; off[f] = $2; ratio[f] = $3; paint[f] = $4; end[f] = $5; named[f] = $6; hops[f] = $7
+    }
     END {
         printf "\nhop names (View > Hop Names) on the clean chains, the hosts file naming every hop: medians of %d alternating runs\n", runs
         printf "%-40s %9s %11s %7s  %s\n", "", "names on", "names off", "ratio", "target"
         for (f = 4; f <= 6; f += 2) {
             printf "IPv%d, %d of %d hop lines named\n", f, named[f], hops[f]
-            printf "%-40s %9.2f %11.2f %7.3f  %s\n", "  the last line painted, ms", on[f], off[f], on[f] / off[f], "ratio <= 1.02"
-            printf "%-40s %9.2f %11s %7s  %s\n", "  names all painted after the trace, ms", end[f], "", "", "< 5"
-            printf "%-40s %9.2f %11s %7s  %s\n", "    after its last line was painted, ms", paint[f], "", "", ""
+            printf "%-40s %9.2f %11.2f %7.3f  %s\n", "  the last line painted, ms", on[f], off[f], ratio[f], "ratio (of each pair) <= 1.02"
+            printf "%-40s %9.2f %11s %7s  %s\n", "  names all painted after that, ms", paint[f], "", "", "< 5"
+            printf "%-40s %9.2f %11s %7s  %s\n", "    after the last line was written, ms", end[f], "", "", ""
         }
     }' "$work"/*.names
