@@ -8,6 +8,7 @@ class ConnectedStateSource;
 
 namespace core {
 class HostResolver;
+class NameLookups;
 class SocketLibrary;
 }  // namespace core
 namespace dns {
@@ -24,4 +25,5 @@ struct AppServices {
     dns::MxQueryContext& mxQuery;  // the DNS lookup's state, kept for the whole run
     connection::ConnectedStateSource& connectedState;
     accounts::AccountServices accounts;
+    core::NameLookups& names;  // the hops' names, looked up off the user-interface thread
 };

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -41,13 +42,21 @@
 #include "ui/tool_window.h"
 #include "ui/twips.h"
 
+namespace {
+
+// Where the View menu's choice is remembered across runs.
+QString hopNamesSetting() { return QStringLiteral("View/HopNames"); }
+
+}  // namespace
+
 Form1::Form1(AppServices services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
       driver_(std::make_unique<trace::TraceDriver>(
           static_cast<trace::TraceFields&>(*this),
           trace::TraceServices{services.sockets, services.resolver, services.echo,
-                               ui::messageSink()})) {
+                               ui::messageSink()})),
+      hopNames_(services.names, *this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Ostrelle c/o Kestrin"));
     ui::useDesignFont(this);
@@ -56,8 +65,17 @@ Form1::Form1(AppServices services, QWidget* parent)
     // The client area excludes the menu bar; the controls never move when the window resizes.
     resize(ui::twipsToPixels(6735), ui::twipsToPixels(8085) + menuBar()->sizeHint().height());
     repaints_ = new ui::PacedRepaint(this);
-    // While painting waits for its frame, so does scrolling to the newest lines.
-    repaints_->beforePaint([this] { followTheEnds(); });
+    // While painting waits for its frame, so do the hop names and scrolling to the newest lines.
+    repaints_->beforePaint([this] {
+        if (repaints_->held()) {
+            hopNames_.lookUpNewHops();
+            addWaitingNames();
+        }
+        followTheEnds();
+    });
+    const bool names = QSettings().value(hopNamesSetting(), false).toBool();
+    mnuViewHopNames->setChecked(names);
+    hopNames_.show(names);
     Form_Load();
     prepareNextTrace();
 }
@@ -161,6 +179,11 @@ void Form1::buildMenus() {
     connect(addMenuItem(MnuFile, "mnuFileExit", QStringLiteral("E&xit")), &QAction::triggered, this,
             &Form1::mnuFileExit_Click);
 
+    QMenu* mnuView = menu(menuBar(), "mnuView", QStringLiteral("&View"));
+    mnuViewHopNames = addMenuItem(mnuView, "mnuViewHopNames", QStringLiteral("Hop &Names"));
+    mnuViewHopNames->setCheckable(true);
+    connect(mnuViewHopNames, &QAction::triggered, this, &Form1::mnuViewHopNames_Click);
+
     QMenu* mnuHelp = menu(menuBar(), "mnuHelp", QStringLiteral("&Help"));
     connect(addMenuItem(mnuHelp, "mnuHelpLoggedIn", QStringLiteral("Logged In User")),
             &QAction::triggered, this, &Form1::mnuHelpLoggedIn_Click);
@@ -181,7 +204,14 @@ void Form1::Form_Load() {
     Combo1->setFocus(Qt::OtherFocusReason);
 }
 
-void Form1::TraceRT() { driver_->TraceRT(); }
+void Form1::TraceRT() {
+    hopNames_.traceStarted();
+    hopLines_.clear();
+    waitingNames_.clear();
+    driver_->TraceRT();
+    hopNames_.lookUpNewHops();
+    addWaitingNames();
+}
 
 void Form1::Command1_Click() {
     // Disabling a focused button moves the focus on. Where Qt put it is noted, so that a keyboard
@@ -203,12 +233,23 @@ void Form1::Command1_Click() {
 }
 
 void Form1::prepareNextTrace() {
-    // A moment later, once the window has painted: starting a helper then delays no trace
-    // and no paint.
-    QTimer::singleShot(std::chrono::milliseconds(50), this, [this] { services_.echo.prepare(); });
+    // A moment later, once the window has painted: starting a helper or a lookup thread then
+    // delays no trace and no paint.
+    QTimer::singleShot(std::chrono::milliseconds(50), this, [this] {
+        services_.echo.prepare();
+        hopNames_.prepare();
+    });
 }
 
-void Form1::cmdStop_Click() { driver_->stop(); }
+void Form1::cmdStop_Click() {
+    driver_->stop();
+    hopNames_.traceStopped();
+}
+
+void Form1::mnuViewHopNames_Click(bool checked) {
+    QSettings().setValue(hopNamesSetting(), checked);
+    hopNames_.show(checked);
+}
 
 void Form1::mnuFileExit_Click() {
     // Abandon a running trace on the spot; every window goes with the program.
@@ -290,6 +331,42 @@ void Form1::appendText4(const std::string& text) {
     } else {
         followTheEnds();
     }
+}
+
+void Form1::appendHopLine(const std::string& line, const core::IpAddress& address) {
+    appendText4(line);
+    // The line's break began the empty block that ends the report.
+    const QTextBlock written = Text4->document()->lastBlock().previous();
+    hopLines_.push_back({QTextCursor(written), written.text()});
+    hopNames_.hopReported(address);
+}
+
+void Form1::addToHopLine(std::size_t hop, const std::string& text) {
+    waitingNames_.push_back({hop, QString::fromStdString(text)});
+    // During a trace they wait for the window's next frame, which this asks for.
+    if (driver_->running())
+        Text4->viewport()->update();
+    else
+        addWaitingNames();
+}
+
+void Form1::addWaitingNames() {
+    if (waitingNames_.empty()) return;
+    QTextCursor edit(Text4->document());
+    edit.beginEditBlock();
+    for (const WaitingName& name : waitingNames_) {
+        if (name.hop >= hopLines_.size()) continue;
+        HopLine& line = hopLines_[name.hop];
+        // The cursor moves with the edits around it: the line is found wherever it has gone, and
+        // left alone once the user has changed it.
+        const QTextBlock block = line.start.block();
+        if (line.start.positionInBlock() != 0 || block.text() != line.text) continue;
+        edit.setPosition(block.position() + block.length() - 1);
+        edit.insertText(name.text);
+        line.text = block.text();
+    }
+    edit.endEditBlock();
+    waitingNames_.clear();
 }
 
 void Form1::clearList1() { List1->clear(); }

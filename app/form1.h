@@ -3,9 +3,13 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
+#include <QTextCursor>
 #include <memory>
+#include <vector>
 
 #include "app/app_services.h"
+#include "trace/hop_names.h"
 #include "trace/trace_fields.h"
 
 class AboutTraceRoute;
@@ -31,7 +35,7 @@ namespace ui {
 class PacedRepaint;
 }
 
-class Form1 : public QMainWindow, private trace::TraceFields {
+class Form1 : public QMainWindow, private trace::TraceFields, private trace::HopLines {
     Q_OBJECT
   public:
     explicit Form1(AppServices services, QWidget* parent = nullptr);
@@ -51,6 +55,7 @@ class Form1 : public QMainWindow, private trace::TraceFields {
     void mnuFileGetTime_Click();
     void mnuFileLoggedInUsers_Click();
     void mnuHelpLoggedIn_Click();
+    void mnuViewHopNames_Click(bool checked);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,14 +77,30 @@ class Form1 : public QMainWindow, private trace::TraceFields {
     void setText3(const std::string& text) override;
     void setText4(const std::string& text) override;
     void appendText4(const std::string& text) override;
+    void appendHopLine(const std::string& line, const core::IpAddress& address) override;
     void clearList1() override;
     void addList1(const std::string& item) override;
     void yield() override;
     // Scrolls the report and the TTL list to the lines added since the last time.
     void followTheEnds();
+    // Hop names: they wait while a trace runs, and are added to their lines in one edit.
+    void addToHopLine(std::size_t hop, const std::string& text) override;
+    void addWaitingNames();
 
     AppServices services_;
     std::unique_ptr<trace::TraceDriver> driver_;
+    trace::HopNames hopNames_;
+    // Where each hop line of the report starts, and what it read once written or named.
+    struct HopLine {
+        QTextCursor start;
+        QString text;
+    };
+    std::vector<HopLine> hopLines_;
+    struct WaitingName {
+        std::size_t hop;
+        QString text;
+    };
+    std::vector<WaitingName> waitingNames_;
     ui::PacedRepaint* repaints_;
     struct Follow {
         bool report = false;      // lines were added to Text4
@@ -101,6 +122,7 @@ class Form1 : public QMainWindow, private trace::TraceFields {
     QLabel* Label2;
     QLabel* Label3;
     QLabel* Label4;
+    QAction* mnuViewHopNames;
 
     QPointer<AboutTraceRoute> aboutTraceRoute_;
     QPointer<frmMXQuery> mxQuery_;

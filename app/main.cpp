@@ -48,6 +48,8 @@ void parseCommandLine(const QCoreApplication& app) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Ostrelle"));
+    // The choices it remembers go to the desktop's place for them: ~/.config/Ostrelle/.
+    QCoreApplication::setOrganizationName(QStringLiteral("Ostrelle"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OSTRELLE_VERSION));
     if (!displayAvailable()) {
         // --help and --version need no display.

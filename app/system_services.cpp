@@ -5,9 +5,11 @@
 
 #include "accounts/named_sources.h"
 #include "accounts/netapi_client.h"
+#include "ui/ui_thread.h"
 
 SystemServices::SystemServices(SystemServicesOptions options)
-    : echo_(std::move(options.probeCommand), probeWaiter_),
+    : names_(std::make_shared<core::SystemReverseResolver>(), ui::postToUiThread),
+      echo_(std::move(options.probeCommand), probeWaiter_),
       dnsSources_(dns::ResolverPaths{.resolvConf = std::move(options.resolvConf)}),
       mxQuery_(dnsSources_.platform(sockets_, resolver_), options.lookup) {}
 
@@ -27,5 +29,5 @@ accounts::AccountServices SystemServices::accountServices() {
 }
 
 AppServices SystemServices::services() {
-    return {sockets_, resolver_, echo_, mxQuery_, connectedState_, accountServices()};
+    return {sockets_, resolver_, echo_, mxQuery_, connectedState_, accountServices(), names_};
 }

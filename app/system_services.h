@@ -10,6 +10,7 @@
 #include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
+#include "core/threaded_name_lookups.h"
 #include "dns/mx_query_context.h"
 #include "dns/system_mx_sources.h"
 #include "trace/probe_echo_service.h"
@@ -49,6 +50,7 @@ class SystemServices {
   private:
     core::NullSocketLibrary sockets_;
     core::SystemHostResolver resolver_;
+    core::ThreadedNameLookups names_;
     ui::EventLoopWaiter probeWaiter_;
     trace::ProbeEchoService echo_;
     dns::SystemMxSources dnsSources_;

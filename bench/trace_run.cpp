@@ -1,10 +1,16 @@
 // Runs one route trace through the main window, headless, and prints what the window shows.
-//   trace_run [--netns NAME] [--probe PATH] HOST   (offscreen, unless QT_QPA_PLATFORM says)
+//   trace_run [--netns NAME] [--probe PATH] [--names] HOST   (offscreen, unless QT_QPA_PLATFORM
+//   says)
 // With --netns the ICMP helper runs inside that network namespace (the benchmark's topology);
-// --probe runs another helper than the build's, such as the installed one.
+// --probe runs another helper than the build's, such as the installed one; --names turns View >
+// Hop Names on first and waits for the names after the trace (its settings are its own, so the
+// option starts off and the user's stay as they are).
 // Prints Text4, the lines "Text1: ..." and "List1: ..." and last "elapsed_ms: ..." (from the click
 // until the report holds its last line); message boxes, "shown_ms: ..." (until that line is
-// painted) and the longest gap between event-loop turns during the trace go to standard error.
+// painted), the longest gap between event-loop turns during the trace and, with --names,
+// "names_ms: ..." (until the last name has been painted) and "settled_ms: ..." (until every
+// lookup had settled or passed its bound; -1: not within 10 s) go to standard error.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -12,40 +18,109 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/form1.h"
 #include "app/system_services.h"
 #include "bench/printed_messages.h"
+#include "core/name_lookups.h"
 #include "ui/message_box.h"
+
+namespace {
+
+// The changes to the report after the trace: hop names.
+class NameWatch {
+  public:
+    explicit NameWatch(Form1& form)
+        : report_(form.findChild<QPlainTextEdit*>("Text4")->document()) {
+        connection_ =
+            QObject::connect(report_, &QTextDocument::contentsChanged, [this] { changed_ = true; });
+    }
+    ~NameWatch() { QObject::disconnect(connection_); }
+    // From now on: what the trace wrote does not count.
+    void start() { changed_ = false; }
+    bool takeChange() { return std::exchange(changed_, false); }
+
+  private:
+    QTextDocument* report_;
+    QMetaObject::Connection connection_;
+    bool changed_ = false;
+};
+
+struct NamesShown {
+    double lastPainted;  // the end of the turn after the report's last change, which painted it
+    double settled;      // when no lookup was pending any more
+};
+
+// Turns the event loop until every lookup has settled or passed its bound (for 10 s at most)
+// and the report has stayed as it is for a while; times on clock. The last turn ended at from.
+NamesShown waitForNames(NameWatch& watch, const core::NameLookups& lookups,
+                        const QElapsedTimer& clock, double from) {
+    QTimer wake;  // the event loop's turns are at most a millisecond apart
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(1);
+    NamesShown shown{from, -1};
+    double lastChange = from;
+    bool unpainted = watch.takeChange();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double now = clock.nsecsElapsed() / 1e6;
+        if (watch.takeChange()) {
+            unpainted = true;
+            lastChange = now;
+        } else if (unpainted) {
+            unpainted = false;
+            shown.lastPainted = now;
+        }
+        if (shown.settled < 0 && lookups.pending() == 0) shown.settled = now;
+        if ((!unpainted && shown.settled >= 0 && now - lastChange > 50) || now - from > 10000)
+            break;
+    }
+    return shown;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     std::vector<std::string> helper;
     std::string probe = OSTRELLE_PROBE_PATH;
+    bool names = false;
     int arg = 1;
-    // Options come in pairs before the host.
-    for (; arg + 2 < argc; arg += 2) {
-        if (std::strcmp(argv[arg], "--netns") == 0) {
+    // Options come before the host.
+    while (arg + 1 < argc) {
+        if (std::strcmp(argv[arg], "--names") == 0) {
+            names = true;
+            ++arg;
+        } else if (arg + 2 < argc && std::strcmp(argv[arg], "--netns") == 0) {
             helper = {"ip", "netns", "exec", argv[arg + 1]};
-        } else if (std::strcmp(argv[arg], "--probe") == 0) {
+            arg += 2;
+        } else if (arg + 2 < argc && std::strcmp(argv[arg], "--probe") == 0) {
             probe = argv[arg + 1];
+            arg += 2;
         } else {
             break;
         }
     }
     if (arg + 1 != argc) {
-        std::fprintf(stderr, "usage: trace_run [--netns NAME] [--probe PATH] HOST\n");
+        std::fprintf(stderr, "usage: trace_run [--netns NAME] [--probe PATH] [--names] HOST\n");
         return 2;
     }
     helper.push_back(probe);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    QTemporaryDir settings;
+    QCoreApplication::setOrganizationName(QStringLiteral("Ostrelle"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     bench::PrintedMessages messages;
     ui::setMessageSink(&messages);
 
@@ -55,6 +130,7 @@ int main(int argc, char* argv[]) {
     // A user clicks a window that is already on screen, some time after it opened: its first
     // paint is not the trace's, and the helper started ahead of the trace is ready.
     (void)QTest::qWaitForWindowExposed(&form);
+    if (names) form.findChild<QAction*>("mnuViewHopNames")->trigger();
     QTest::qWait(200);
 
     // A timer that should fire every 5 ms; the longest gap between its turns is a stall.
@@ -70,12 +146,16 @@ int main(int argc, char* argv[]) {
     sinceTick.start();
     ticker.start(5);
     elapsed.start();
+    NameWatch watch(form);
     QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
     const double ms = elapsed.nsecsElapsed() / 1e6;
+    watch.start();
     ticker.stop();
     // The window paints what is new on the event loop's next turn.
     QApplication::processEvents();
     const double shownMs = elapsed.nsecsElapsed() / 1e6;
+    const NamesShown namesShown =
+        names ? waitForNames(watch, system.services().names, elapsed, shownMs) : NamesShown{};
 
     std::printf("%s\n",
                 form.findChild<QPlainTextEdit*>("Text4")->toPlainText().toLocal8Bit().constData());
@@ -88,6 +168,9 @@ int main(int argc, char* argv[]) {
     std::printf("List1: %s\n", entries.c_str());
     std::fprintf(stderr, "max_event_gap_ms: %lld\nshown_ms: %.3f\n",
                  static_cast<long long>(longestGap), shownMs);
+    if (names)
+        std::fprintf(stderr, "names_ms: %.3f\nsettled_ms: %.3f\n", namesShown.lastPainted,
+                     namesShown.settled);
     std::printf("elapsed_ms: %.3f\n", ms);
     return 0;
 }

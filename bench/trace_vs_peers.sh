@@ -5,7 +5,10 @@
 # figure beside the peer's and the floor (the sum of the hops' own round trips, measured here
 # with single probes), with the ratios and the targets. A third, clean chain of 30 routers of
 # each family gives what one more probe costs beyond its round trip (as traceroute measures it
-# for probes sent one after the other), apart from what every trace costs once.
+# for probes sent one after the other), apart from what every trace costs once. Then, on each
+# clean chain, the painted trace with View > Hop Names on beside the same trace with it off, and
+# when the names were all shown, the client namespace's hosts file naming every hop (a resolver
+# that answers at once).
 #   bench/trace_vs_peers.sh [BUILD_DIR] [RUNS] [BASE_BUILD_DIR]      (root: it builds namespaces)
 # One run measures every chain of both families once, each with the trace, traceroute and a
 # ping of every hop, in an order that turns from run to run; so a change in the machine's load
@@ -51,6 +54,7 @@ done
 
 # The one-minute load average and the processors, as uptime and nproc tell them.
 load() { awk -v n="$(nproc)" '{printf "%s on %d processors", $1, n}' /proc/loadavg; }
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 # Wall time of a command, read from the shell's own clock so no timing process is counted; its
 # output goes to $work/out.
 wall_ms() {
@@ -71,6 +75,40 @@ trace() {
         "$(awk '/^shown_ms:/ {print $2}' "$work/err")" \
         "$(awk '/^max_event_gap_ms:/ {print $2}' "$work/err")" >>"$work/$name.$tag"
     awk '/^List1:/ {print NF - 1}' <<<"$out" >"$work/$name.probes"
+}
+
+# measure_names NAME PREFIX: medians of the painted trace with the hop names off and on, the
+# whole runner inside the client namespace, runs alternating, and of each pair's ratio (the load
+# of the machine drifts less within a pair); when the names were all painted, after the trace's
+# last line was painted and after it was written; the named hop lines of the last run, and the
+# hop lines; into $work/NAME.names.
+measure_names() {
+    local name=$1 client=$2c addresses=$work/$1 target out off on i
+    target=$(awk '$1 == "target" {print $2}' "$addresses")
+    mkdir -p "/etc/netns/$client"
+    awk 'BEGIN {print "127.0.0.1 localhost"}
+        $1 == "router" {print $3, "r" $2 ".bench.test"}
+        $1 == "target" {print $2, "target.bench.test"}' "$addresses" >"/etc/netns/$client/hosts"
+    ip netns exec "$client" ping -c 2 -i 0.2 -q "$target" >/dev/null
+
+    local offs=() ons=() ratios=() afterPaint=() afterEnd=()
+    for ((i = 0; i < runs; i++)); do
+        ip netns exec "$client" "$build/bench/trace_run" "$target" >/dev/null 2>"$work/err"
+        off=$(awk '/^shown_ms:/ {print $2}' "$work/err")
+        out=$(ip netns exec "$client" "$build/bench/trace_run" --names "$target" 2>"$work/err")
+        on=$(awk '/^shown_ms:/ {print $2}' "$work/err")
+        offs+=("$off") ons+=("$on")
+        ratios+=("$(awk -v a="$on" -v b="$off" 'BEGIN {print a / b}')")
+        afterPaint+=("$(awk '/^shown_ms:/ {s = $2} /^names_ms:/ {print $2 - s}' "$work/err")")
+        afterEnd+=("$(awk -v e="$(awk '/^elapsed_ms:/ {print $2}' <<<"$out")" \
+            '/^names_ms:/ {print $2 - e}' "$work/err")")
+    done
+    printf '%s %s %s %s %s %s %s\n' "$(printf '%s\n' "${ons[@]}" | median)" \
+        "$(printf '%s\n' "${offs[@]}" | median)" "$(printf '%s\n' "${ratios[@]}" | median)" \
+        "$(printf '%s\n' "${afterPaint[@]}" | median)" \
+        "$(printf '%s\n' "${afterEnd[@]}" | median)" \
+        "$(grep -c '^Hop #.*bench\.test)$' <<<"$out")" "$(grep -c '^Hop #' <<<"$out")" \
+        >"$work/$name.names"
 }
 
 # peer NAME: one traceroute run as a whole process, appended to $work/NAME.peer, and the sum of
@@ -123,6 +161,8 @@ for ((i = 0; i < runs; i++)); do
     done
 done
 load_after=$(load)
+measure_names clean "${prefix}a"
+measure_names clean6 "${prefix}a6"
 read -r shown rss < <("$build/bench/window_start" 2>/dev/null | awk '{v[NR] = $2} END {print v[1], v[2]}')
 
 # One line per run and chain: NAME TAG RUN elapsed shown gap peer floor probes rtt, the floor
@@ -219,3 +259,19 @@ awk -v runs="$runs" -v routers="$routers" -v delay="$hop_delay" -v shown="$shown
         single("main window shown after start, ms", "%9.1f", shown, "< 100")
         single("resident at start, with helper, MB", "%9.1f", rss / 1024, "< 50")
     }' "$work/table"
+
+awk -v runs="$runs" '
+    FNR == 1 {
+        f = (FILENAME ~ /6\.names$/) ? 6 : 4
+        on[f] = $1; off[f] = $2; ratio[f] = $3; paint[f] = $4; end[f] = $5; named[f] = $6; hops[f] = $7
+    }
+    END {
+        printf "\nhop names (View > Hop Names) on the clean chains, the hosts file naming every hop: medians of %d alternating runs\n", runs
+        printf "%-40s %9s %11s %7s  %s\n", "", "names on", "names off", "ratio", "target"
+        for (f = 4; f <= 6; f += 2) {
+            printf "IPv%d, %d of %d hop lines named\n", f, named[f], hops[f]
+            printf "%-40s %9.2f %11.2f %7.3f  %s\n", "  the last line painted, ms", on[f], off[f], ratio[f], "ratio (of each pair) <= 1.02"
+            printf "%-40s %9.2f %11s %7s  %s\n", "  names all painted after that, ms", paint[f], "", "", "< 5"
+            printf "%-40s %9.2f %11s %7s  %s\n", "    after the last line was written, ms", end[f], "", "", ""
+        }
+    }' "$work"/*.names

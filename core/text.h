@@ -20,6 +20,12 @@ std::string escapeControls(std::string_view text);
 // The text again; nothing when an escape in it is malformed.
 std::optional<std::string> unescapeControls(std::string_view text);
 
+// UTF-8 text from outside made fit for one line of a text box, cut after most characters (code
+// points): every byte that is no valid UTF-8, every control character, the line and paragraph
+// separators and the noncharacters (text boxes take some of them for breaks and frames) become
+// U+FFFD.
+std::string oneLineText(std::string_view text, std::size_t most);
+
 // The runtime's boolean as text: "True" or "False".
 inline const char* booleanText(bool value) { return value ? "True" : "False"; }
 

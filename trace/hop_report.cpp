@@ -1,6 +1,8 @@
 // Builds the route report's lines.
 #include "trace/hop_report.h"
 
+#include "core/text.h"
+
 namespace trace {
 
 std::string timeColumn(std::int32_t roundTripTime) {
@@ -16,6 +18,10 @@ std::string hopLine(int ttl, std::int32_t roundTripTime, const std::string& addr
 
 std::string timedOutLine(int ttl) {
     return "Hop #\t" + std::to_string(ttl) + "\t*\tRequest timed out.\r\n";
+}
+
+std::string hopNameText(const std::string& name) {
+    return " (" + core::oneLineText(name, kLongestHopName) + ")";
 }
 
 std::string reportHeader(const std::string& hostText) {

@@ -1,6 +1,7 @@
-// The route report's texts: header, hop lines and their time column, and the closing lines.
+// The route report's texts: header, hop lines, their time column and names, the closing lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,11 @@ std::string timeColumn(std::int32_t roundTripTime);
 std::string hopLine(int ttl, std::int32_t roundTripTime, const std::string& address);
 // The line of a TTL that stayed silent through every attempt.
 std::string timedOutLine(int ttl);
+// What a hop's name adds to its line: " (name)", the name cut to kLongestHopName characters and
+// kept to one line.
+std::string hopNameText(const std::string& name);
+// As long as a DNS name can be.
+inline constexpr std::size_t kLongestHopName = 253;
 // "Tracing Route to <host as typed>:" and an empty line.
 std::string reportHeader(const std::string& hostText);
 

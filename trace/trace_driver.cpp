@@ -134,13 +134,13 @@ std::int16_t TraceDriver::SendProbe(const core::IpAddress& destination, int pack
     reply = services_.echo.sendEcho(destination, ttl, data, kProbeTimeout);
     if (stopRequested_ || reply.replies() != 1) return 1;
     lastReply = Module1::AddressToText(reply.reply.address);
-    ReportHop(ttl, reply.reply.roundTripTime, lastReply);
+    ReportHop(ttl, reply.reply.roundTripTime, lastReply, reply.reply.address);
     return 0;
 }
 
 void TraceDriver::ReportHop(std::uint8_t ttl, std::int32_t roundTripTime,
-                            const std::string& address) {
-    fields_.appendText4(hopLine(ttl, roundTripTime, address));
+                            const std::string& address, const core::IpAddress& node) {
+    fields_.appendHopLine(hopLine(ttl, roundTripTime, address), node);
 }
 
 void TraceDriver::tell(const std::string& text) {

@@ -60,7 +60,8 @@ class TraceDriver {
     // keeps the answering node's address as well as its text.
     std::int16_t SendProbe(const core::IpAddress& destination, int packetSize, std::uint8_t ttl,
                            std::string& lastReply, EchoResult& reply);
-    void ReportHop(std::uint8_t ttl, std::int32_t roundTripTime, const std::string& address);
+    void ReportHop(std::uint8_t ttl, std::int32_t roundTripTime, const std::string& address,
+                   const core::IpAddress& node);
     void tell(const std::string& text);
 
     TraceFields& fields_;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/ip_address.h"
+
 namespace trace {
 
 // Texts use CR LF as the line break, as the report is defined; the window maps it.
@@ -18,6 +20,8 @@ class TraceFields {
     virtual void setText4(const std::string& text) = 0;
     // Adds to the end of the report, keeping whatever it holds, user edits included.
     virtual void appendText4(const std::string& text) = 0;
+    // Adds one hop's line as appendText4 does; address is the node that answered.
+    virtual void appendHopLine(const std::string& line, const core::IpAddress& address) = 0;
     virtual void clearList1() = 0;
     virtual void addList1(const std::string& item) = 0;
     // Lets the window repaint and handle input between probes.

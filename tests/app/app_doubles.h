@@ -8,6 +8,7 @@
 #include "tests/support/call_log.h"
 #include "tests/support/fake_connected_state.h"
 #include "tests/support/fake_host_resolver.h"
+#include "tests/support/fake_name_lookups.h"
 #include "tests/support/fixed_system_names.h"
 #include "tests/support/scripted_account_lookup.h"
 #include "tests/support/scripted_echo.h"
@@ -18,7 +19,8 @@ namespace test {
 
 struct AppDoubles {
     AppServices services() {
-        return {sockets, resolver, echo, mxQuery, connectedState, {time, users, lookup, names}};
+        return {sockets, resolver, echo, mxQuery, connectedState, {time, users, lookup, names},
+                hopNames};
     }
 
     Log log;
@@ -32,6 +34,7 @@ struct AppDoubles {
     ScriptedUserEnum users;
     ScriptedAccountLookup lookup;
     FixedSystemNames names;
+    FakeNameLookups hopNames;
 };
 
 }  // namespace test

@@ -26,6 +26,7 @@
 #include "dns/frm_mx_query.h"
 #include "tests/net/late_dns_server.h"
 #include "tests/support/fake_connected_state.h"
+#include "tests/support/fake_name_lookups.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
 #include "trace/probe_echo_service.h"
@@ -125,7 +126,8 @@ class CaptionsTest : public ::testing::Test {
         test::qtApp();
         ui::setMessageSink(&messages);
         form = std::make_unique<Form1>(AppServices{sockets, resolver, echo, lookup.context(),
-                                                   connectedState, accountSources.services()});
+                                                   connectedState, accountSources.services(),
+                                                   hopNames});
         form->show();
     }
     void TearDown() override {
@@ -155,6 +157,7 @@ class CaptionsTest : public ::testing::Test {
     trace::ProbeEchoService echo{{"ostrelle-probe"}, waiter};
     test::FakeConnectedState connectedState;
     accounts::LocalSources accountSources;
+    test::FakeNameLookups hopNames;
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
 };

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSettings>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,12 @@ class Form1Fixture : public ::testing::Test, protected AppDoubles {
         ui::setMessageSink(&messages);
         for (const char* host : {"target.test", app::kPresetHosts[1]})
             resolver.hosts[host] = "10.0.0.9";
+        // Every test starts as the program's first start does.
+        QSettings().clear();
+        openMainWindow();
+    }
+    // A main window on the fixture's services, as the program's start makes it.
+    void openMainWindow() {
         form = std::make_unique<Form1>(services());
         form->show();
         QApplication::setActiveWindow(form.get());

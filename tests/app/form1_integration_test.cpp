@@ -16,6 +16,7 @@
 #include "connection/kernel_connected_state.h"
 #include "core/host_resolver.h"
 #include "core/socket_library.h"
+#include "core/threaded_name_lookups.h"
 #include "dns/mx_query_context.h"
 #include "dns/system_mx_sources.h"
 #include "tests/net/netns_chain.h"
@@ -25,6 +26,7 @@
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
 #include "ui/message_box.h"
+#include "ui/ui_thread.h"
 
 namespace {
 
@@ -67,8 +69,10 @@ class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
         dns::MxQueryContext mxQuery(dnsSources.platform(sockets, resolver));
         accounts::LocalSources accountSources;
         connection::KernelConnectedState connectedState;
+        core::ThreadedNameLookups names(std::make_shared<core::SystemReverseResolver>(),
+                                        ui::postToUiThread);
         Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState,
-                               accountSources.services()});
+                               accountSources.services(), names});
         form.show();
         form.findChild<QComboBox*>("Combo1")->setCurrentText(
             QString::fromStdString(host.empty() ? chain.targetAddress() : host));

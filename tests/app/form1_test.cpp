@@ -114,9 +114,10 @@ TEST_F(Form1Test, MenuTreeHasItsCaptionsAndNames) {
         }
     };
     const QList<QAction*> bar = form->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 2);
+    ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[0]->text(), "&File");
-    EXPECT_EQ(bar[1]->text(), "&Help");
+    EXPECT_EQ(bar[1]->text(), "&View");
+    EXPECT_EQ(bar[2]->text(), "&Help");
     expectItems("MnuFile", {{"MnuFileNTOnly", "NT Only"},
                             {"mnuFileConnectionStatus", "Connection Status"},
                             {"mnuFileMXQuery", "DNS and Mail Server Info"},
@@ -129,6 +130,9 @@ TEST_F(Form1Test, MenuTreeHasItsCaptionsAndNames) {
         "mnuHelp",
         {{"mnuHelpLoggedIn", "Logged In User"}, {"Mnuline2", "-"}, {"mnuHelpAbout", "About"}});
     expectItems("mnuHelpAbout", {{"mnuHelpAboutTraceRoute", "Trace Route"}});
+    expectItems("mnuView", {{"mnuViewHopNames", "Hop &Names"}});
+    EXPECT_TRUE(action("mnuViewHopNames")->isCheckable());
+    EXPECT_FALSE(action("mnuViewHopNames")->isChecked());  // at first start
 }
 
 TEST_F(Form1Test, ReportColumnsStartAtTheFourTabStops) {

@@ -20,6 +20,7 @@
 #include "tests/support/event_counter.h"
 #include "tests/support/fake_connected_state.h"
 #include "tests/support/fake_host_resolver.h"
+#include "tests/support/fake_name_lookups.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/readable_fd.h"
@@ -61,7 +62,8 @@ class NestedOperationsTest : public ::testing::Test {
         echo.path = {{1, {test::router("10.0.0.1", 27)}}, {2, {test::echoFrom("10.0.0.9")}}};
         echo.duringSend = [this](int) { late.wait(probeWaiter); };
         form = std::make_unique<Form1>(AppServices{sockets, resolver, echo, lookup.context(),
-                                                   connectedState, accountSources.services()});
+                                                   connectedState, accountSources.services(),
+                                                   hopNames});
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->findChild<QAction*>("mnuFileMXQuery")->trigger();
@@ -97,6 +99,7 @@ class NestedOperationsTest : public ::testing::Test {
     LateAnswers late;
     test::FakeConnectedState connectedState;
     accounts::LocalSources accountSources;
+    test::FakeNameLookups hopNames;
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
     QPointer<frmMXQuery> lookupWindow;

@@ -143,9 +143,19 @@ int NetnsChain::runIn(const std::string& ns, const std::vector<std::string>& arg
 }
 
 void NetnsChain::setHosts(const std::string& ns, const std::string& text) const {
+    setEtcFile(ns, "hosts", text);
+}
+
+void NetnsChain::setResolvConf(const std::string& ns, const std::string& text) const {
+    setEtcFile(ns, "resolv.conf", text);
+}
+
+// ip netns exec mounts /etc/netns/<ns>/<name> over /etc/<name> for what it runs.
+void NetnsChain::setEtcFile(const std::string& ns, const std::string& name,
+                            const std::string& text) const {
     const std::filesystem::path dir = std::filesystem::path("/etc/netns") / ns;
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "hosts") << text;
+    std::ofstream(dir / name) << text;
 }
 
 void NetnsChain::setSysctl(const std::string& ns, const std::string& key,

@@ -63,13 +63,17 @@ class NetnsChain {
     std::optional<std::vector<std::string>> tracerouteHops(std::string* output = nullptr) const;
     // Sets a sysctl of that namespace only (e.g. net.ipv4.ping_group_range); throws on failure.
     void setSysctl(const std::string& ns, const std::string& key, const std::string& value) const;
-    // What programs run in ns (with execPrefix) read as /etc/hosts; removed with the chain.
+    // What programs run in ns (with execPrefix) read as /etc/hosts, or as /etc/resolv.conf;
+    // removed with the chain.
     void setHosts(const std::string& ns, const std::string& text) const;
+    void setResolvConf(const std::string& ns, const std::string& text) const;
 
     // Over IPv6, router 1's link-local address as the client reaches it.
     static constexpr const char* kFirstRouterLinkLocal = "fe80::2%east";
 
   private:
+    void setEtcFile(const std::string& ns, const std::string& name, const std::string& text) const;
+
     std::string prefix_;
     bool ipv6_ = false;
     std::string client_;

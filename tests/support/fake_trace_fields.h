@@ -16,6 +16,7 @@ class FakeFields final : public trace::TraceFields {
     std::string host = "example.test";
     std::string t1, t2, t3 = "32", t4;
     std::vector<std::string> list1;
+    std::vector<core::IpAddress> hops;  // the node of every hop line, in order
     std::function<void()> onYield;
     bool frozen = false;
     int touchedWhileFrozen = 0;
@@ -28,6 +29,9 @@ class FakeFields final : public trace::TraceFields {
     void setText3(const std::string& text) override { touch(), t3 = text; }
     void setText4(const std::string& text) override { touch(), t4 = text; }
     void appendText4(const std::string& text) override { touch(), t4 += text; }
+    void appendHopLine(const std::string& line, const core::IpAddress& address) override {
+        touch(), t4 += line, hops.push_back(address);
+    }
     void clearList1() override { touch(), list1.clear(); }
     void addList1(const std::string& item) override { touch(), list1.push_back(item); }
     void yield() override {

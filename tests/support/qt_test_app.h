@@ -5,7 +5,8 @@ class QApplication;
 
 namespace test {
 
-// Created on first use and kept for the life of the test process.
+// Created on first use and kept for the life of the test process. What the windows remember
+// (QSettings) goes to a temporary folder of the process's own.
 QApplication& qtApp();
 
 }  // namespace test

@@ -1,4 +1,4 @@
-// The route report's lines and their time column.
+// The route report's lines, their time column and what a hop's name adds.
 #include "trace/hop_report.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,10 @@ TEST(HopReport, Lines) {
     EXPECT_EQ(trace::hopLine(255, 3000, "192.0.2.1"), "Hop #\t255\t*\t192.0.2.1\r\n");
     EXPECT_EQ(trace::timedOutLine(12), "Hop #\t12\t*\tRequest timed out.\r\n");
     EXPECT_EQ(trace::reportHeader("www.example.org"), "Tracing Route to www.example.org:\r\n\r\n");
+    EXPECT_EQ(trace::hopNameText("r3.example.test"), " (r3.example.test)");
+    // At most a DNS name's length, and one line whatever the name holds.
+    EXPECT_EQ(trace::hopNameText(std::string(300, 'a')), " (" + std::string(253, 'a') + ")");
+    EXPECT_EQ(trace::hopNameText("a\r\nz"), " (a\xEF\xBF\xBD\xEF\xBF\xBDz)");
 }
 
 }  // namespace

@@ -70,6 +70,17 @@ TEST_P(TraceScenario, ReportAndEnd) {
     ASSERT_EQ(echo.sent.size(), s.list1.size());
     for (std::size_t i = 0; i < echo.sent.size(); ++i)
         EXPECT_EQ(std::to_string(echo.sent[i].ttl), s.list1[i]) << "attempt " << i;
+    // Each hop line came with the node it names, for that node's name to follow.
+    std::string lines;
+    for (const core::IpAddress& node : fields.hops) lines += core::ipText(node) + "\r\n";
+    std::string addresses;
+    for (std::size_t at = 0; (at = s.report.find("Hop #", at)) != std::string::npos; ++at) {
+        const std::size_t end = s.report.find("\r\n", at);
+        const std::string line = s.report.substr(at, end - at);
+        if (!line.ends_with("Request timed out."))
+            addresses += line.substr(line.rfind('\t') + 1) + "\r\n";
+    }
+    EXPECT_EQ(lines, addresses);
 }
 
 INSTANTIATE_TEST_SUITE_P(
