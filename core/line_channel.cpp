@@ -1,12 +1,15 @@
 // Buffered line reading over a ByteSource and an FdWaiter.
 #include "core/line_channel.h"
 
+#include <algorithm>
+
 namespace core {
 
 LineChannel::LineChannel(ByteSource& source, FdWaiter& waiter, std::size_t maxLine)
     : source_(source), waiter_(waiter), maxLine_(maxLine) {}
 
-LineStatus LineChannel::readLine(std::string& line, Clock::time_point deadline) {
+LineStatus LineChannel::readLine(std::string& line, Clock::time_point deadline,
+                                 Clock::time_point spinUntil) {
     bool readable = false;  // the waiter has just reported the source readable
     for (;;) {
         if (const auto end = buffer_.find('\n'); end != std::string::npos) {
@@ -33,6 +36,7 @@ LineStatus LineChannel::readLine(std::string& line, Clock::time_point deadline) 
             closed_ = true;
             continue;
         }
+        if (Clock::now() < std::min(spinUntil, deadline)) continue;
         switch (waiter_.waitReadable(source_.readFd(), deadline)) {
             case WaitResult::Ready:
                 readable = true;

@@ -31,8 +31,11 @@ class LineChannel {
     // The next line, without its LF or a CR before it; TimedOut once the deadline has passed
     // before the line is complete. Closed means end of file or a read error
     // (a partial last line is dropped); TooLong means the other side broke the framing, and the
-    // channel should not be read again.
-    LineStatus readLine(std::string& line, Clock::time_point deadline);
+    // channel should not be read again. Until spinUntil (never past the deadline) the source is
+    // read again at once instead of waiting: for a line due within microseconds, which comes
+    // sooner to a reader that is awake than to one the system has to wake.
+    LineStatus readLine(std::string& line, Clock::time_point deadline,
+                        Clock::time_point spinUntil = {});
 
   private:
     ByteSource& source_;

@@ -73,6 +73,7 @@ bool ProbeEchoService::open(std::string& why) {
     // was started is replaced once, on the spot, by a fresh one whose answer stands.
     bool fresh = !spare_.process;
     open_ = std::move(spare_);
+    answersSoon_ = true;
     for (;;) {
         if (!open_.process && !start(open_, why)) return false;
         switch (awaitReady(why)) {
@@ -133,7 +134,11 @@ EchoResult ProbeEchoService::sendEcho(const core::IpAddress& destination, std::u
         return kLost;
     }
     std::string line;
-    const core::LineStatus status = readLine(line, timeout + timings_.replyMargin);
+    const auto sent = core::Clock::now();
+    const core::LineStatus status = readLine(
+        line, timeout + timings_.replyMargin,
+        answersSoon_ ? core::Clock::duration(timings_.answerSpin) : core::Clock::duration{});
+    answersSoon_ = core::Clock::now() - sent <= timings_.answerSpin;
     if (status == core::LineStatus::Line) return resultOf(probe::parseReplyLine(line));
     // Its answer to this request may still come and would be taken for the next one's.
     abandon();
@@ -163,9 +168,11 @@ void ProbeEchoService::prepare() {
     if (!spare_.process) start(spare_, ignored);
 }
 
-core::LineStatus ProbeEchoService::readLine(std::string& line, core::Clock::duration wait) {
+core::LineStatus ProbeEchoService::readLine(std::string& line, core::Clock::duration wait,
+                                            core::Clock::duration spin) {
     waiting_ = true;
-    const core::LineStatus status = open_.channel->readLine(line, core::Clock::now() + wait);
+    const auto now = core::Clock::now();
+    const core::LineStatus status = open_.channel->readLine(line, now + wait, now + spin);
     waiting_ = false;
     return status;
 }

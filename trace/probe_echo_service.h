@@ -19,6 +19,11 @@ struct ProbeTimings {
     // Beyond a probe's own time-out, which the helper keeps; only a hung helper exceeds it.
     std::chrono::milliseconds replyMargin{500};
     std::chrono::milliseconds endGrace{200};  // to exit by itself once its input closes
+    // How long the client stays awake for an answer, while answers keep coming that soon: a
+    // wake-up from sleep costs some 30 to 100 us on a virtual machine, as much as a hop on a
+    // LAN takes. A slower answer (a WAN hop, a silent one) ends it until one comes that soon
+    // again, so a trace over the Internet spends it about once.
+    std::chrono::microseconds answerSpin{300};
 };
 
 class ProbeEchoService final : public EchoService {
@@ -52,7 +57,8 @@ class ProbeEchoService final : public EchoService {
     bool start(Helper& helper, std::string& why) const;
     // Reads the open helper's first line.
     Opening awaitReady(std::string& why);
-    core::LineStatus readLine(std::string& line, core::Clock::duration wait);
+    core::LineStatus readLine(std::string& line, core::Clock::duration wait,
+                              core::Clock::duration spin = {});
     // Ends the open helper at once: one with a request outstanding will not read its EOF soon.
     void abandon();
     std::string helperName() const;
@@ -65,6 +71,7 @@ class ProbeEchoService final : public EchoService {
     std::vector<std::unique_ptr<core::HelperProcess>> closed_;
     std::string socketKind_;
     bool waiting_ = false;
+    bool answersSoon_ = true;  // the last answer came within answerSpin
 };
 
 }  // namespace trace

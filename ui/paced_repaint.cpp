@@ -67,7 +67,10 @@ void PacedRepaint::yield() {
 
 void PacedRepaint::paintNow() {
     if (!waiting_) return;
-    if (yielding_) {
+    // Waits that end before they sleep (an answer read at once) turn no event loop of their
+    // own, so a yield paints what has waited a whole frame more, or what the user did.
+    const bool overdue = !sincePaint_.isValid() || sincePaint_.elapsed() >= 2 * frame_.count();
+    if (yielding_ && !overdue) {
         frameTimer_.start(0);
         return;
     }

@@ -23,8 +23,9 @@ class PacedRepaint final : public QObject {
     void hold();
     void release();
     bool held() const { return held_; }
-    // Processes the pending events, painting none of the held window: a loop that yields
-    // between steps has it painted while its next step waits, not before that step starts.
+    // Processes the pending events, painting none of the held window unless it has waited two
+    // frames or the user did something: a loop that yields between steps has it painted while
+    // its next step waits, not before that step starts, as long as its steps do wait.
     void yield();
     // Runs before each paint while held, and at release(): work that only shows, such as
     // scrolling a control to its end, is done once a frame there.

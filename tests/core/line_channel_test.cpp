@@ -90,6 +90,43 @@ TEST(LineChannel, DeadlineIsCheckedBeforeEachRead) {
     }
 }
 
+// Nothing comes, ever: each read finds nothing yet.
+class SilentSource final : public core::ByteSource {
+  public:
+    int readFd() const override { return -1; }
+    long readSome(char*, std::size_t) override { return kWouldBlock; }
+};
+
+TEST(LineChannel, SpinReadsAgainInsteadOfWaitingUntilItsEndNeverPastTheDeadline) {
+    // A wait ends the read as cancelled, so a line read shows that no wait came first.
+    const struct {
+        const char* name;
+        std::chrono::milliseconds spin;
+        S expected;
+    } cases[] = {
+        {"line within the spin", 10s, S::Line},
+        {"no spin", 0ms, S::Cancelled},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedByteSource source({"", "", "none\n"});
+        test::FakeWaiter waiter;
+        waiter.result = core::WaitResult::Cancelled;
+        core::LineChannel channel(source, waiter);
+        std::string line;
+        const auto now = Clock::now();
+        EXPECT_EQ(channel.readLine(line, now + kLater, now + c.spin), c.expected) << c.name;
+    }
+
+    SilentSource silent;
+    test::FakeWaiter waiter;
+    waiter.result = core::WaitResult::TimedOut;
+    core::LineChannel channel(silent, waiter);
+    std::string line;
+    const auto start = Clock::now();
+    EXPECT_EQ(channel.readLine(line, start + 20ms, start + 10s), S::TimedOut);
+    EXPECT_LT(Clock::now() - start, 2s);
+}
+
 TEST(LineChannel, SourceThatNeverPausesEndsAtTheDeadline) {
     // One byte per read and never a line end: without the check before each read only the
     // line limit would end it, some four seconds on.

@@ -77,6 +77,22 @@ TEST_F(PacedRepaintTest, ChangeIsPaintedWithinAFrameWithoutAnotherYield) {
     repaints.release();
 }
 
+TEST_F(PacedRepaintTest, LoopThatOnlyYieldsIsPaintedEveryOtherFrame) {
+    // As a trace whose answers are all read without sleeping: no wait turns the event loop.
+    paints.count = 0;
+    repaints.hold();
+    QElapsedTimer clock;
+    clock.start();
+    for (int changes = 1; clock.elapsed() < 160; ++changes) {
+        label->setText(QString::number(changes));
+        repaints.yield();
+    }
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(paints.count, took / 32 - 1);
+    EXPECT_LE(paints.count, took / 16 + 2);
+    repaints.release();
+}
+
 TEST_F(PacedRepaintTest, InputPaintsAtOnceAndOtherWindowsAreNotHeld) {
     QLabel other(QStringLiteral("other"));
     other.show();

@@ -1,5 +1,9 @@
 // ostrelle-probe: opens an ICMP socket of each family, gives up its privileges and answers probe
 // requests.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +23,26 @@ void writeLine(const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// How long the helper stays awake for the next request after an answer. The client sends it
+// within some 10 to 250 us of reading the answer, and a sleeping helper is woken only some 30 to
+// 100 us after it came, so the bound holds every such turn and costs at most this much CPU
+// per answer (0.0125 % of a silent hop's 2.4 s).
+constexpr std::chrono::microseconds kRequestSpin{300};
+
+// Reads standard input; until spinUntil it looks without sleeping, so that a request sent then
+// is read at once.
+long readInput(char* buffer, std::size_t size, Clock::time_point spinUntil) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (::poll(&input, 1, 0) == 0 && Clock::now() < spinUntil) {
+    }
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
 }
 
 }  // namespace
@@ -50,9 +74,13 @@ int main(int argc, char** argv) {
     writeLine(probe::readyLine(v4.isPingSocket()));
 
     probe::TokenBucket pace(probe::kProbeBurst, probe::kProbeInterval);
+    Clock::time_point answered;
+    probe::RequestReader requests([&answered](char* buffer, std::size_t size) {
+        return readInput(buffer, size, answered + kRequestSpin);
+    });
     std::string line;
     for (;;) {
-        const probe::LineRead read = probe::readRequestLine(stdin, line);
+        const probe::LineRead read = requests.next(line);
         if (read == probe::LineRead::End) break;
         if (read == probe::LineRead::TooLong) {
             writeLine(probe::errorLine("request too long"));
@@ -77,6 +105,7 @@ int main(int argc, char** argv) {
         const auto outcome = socket.probe(*parsed.request);
         writeLine(outcome.sendError ? probe::unsentLine(std::strerror(outcome.sendError))
                                     : probe::replyLine(outcome.answer, outcome.roundTrip));
+        answered = Clock::now();
     }
     return 0;
 }

@@ -91,18 +91,32 @@ ParsedRequest parseRequest(std::string_view line) {
     return {request, {}};
 }
 
-LineRead readRequestLine(std::FILE* in, std::string& line) {
+LineRead RequestReader::next(std::string& line) {
     line.clear();
     bool tooLong = false;
-    int c;
-    while ((c = std::getc(in)) != EOF && c != '\n') {
-        if (line.size() < kMaxRequestLine)
-            line.push_back(static_cast<char>(c));
-        else
-            tooLong = true;
+    for (;;) {
+        if (begin_ == end_) {
+            const long got = ended_ ? 0 : read_(buffer_, sizeof buffer_);
+            if (got <= 0) {
+                ended_ = true;
+                if (tooLong) return LineRead::TooLong;
+                return line.empty() ? LineRead::End : LineRead::Line;
+            }
+            begin_ = 0;
+            end_ = static_cast<std::size_t>(got);
+        }
+        const char* from = buffer_ + begin_;
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
+        const std::size_t taken = lf ? static_cast<std::size_t>(lf - from) : end_ - begin_;
+        const std::size_t room = kMaxRequestLine - std::min(line.size(), kMaxRequestLine);
+        line.append(from, std::min(taken, room));
+        tooLong = tooLong || taken > room;
+        begin_ += taken;
+        if (lf) {
+            ++begin_;
+            return tooLong ? LineRead::TooLong : LineRead::Line;
+        }
     }
-    if (tooLong) return LineRead::TooLong;
-    return c == EOF && line.empty() ? LineRead::End : LineRead::Line;
 }
 
 std::optional<std::string> refusedDestination(const core::IpAddress& destination) {

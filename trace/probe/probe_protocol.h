@@ -5,11 +5,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/ip_address.h"
 
@@ -47,9 +48,25 @@ std::string requestLine(const ProbeRequest& request);
 ParsedRequest parseRequest(std::string_view line);
 
 enum class LineRead { Line, TooLong, End };
-// The next line of in without its LF, every byte counted (a NUL too). A line of more than
-// kMaxRequestLine bytes is read to its end and comes back as TooLong, whole.
-LineRead readRequestLine(std::FILE* in, std::string& line);
+
+// The request lines of an input, read through read (bytes read, 0 or less at its end) only when
+// no line is left in the buffer, so the caller knows each read may have to wait.
+class RequestReader {
+  public:
+    using Read = std::function<long(char* buffer, std::size_t size)>;
+    explicit RequestReader(Read read) : read_(std::move(read)) {}
+
+    // The next line without its LF, every byte counted (a NUL too). A line of more than
+    // kMaxRequestLine bytes is read to its end and comes back as TooLong, whole.
+    LineRead next(std::string& line);
+
+  private:
+    Read read_;
+    char buffer_[4096];
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+};
 
 // Why a probe to destination is not sent: it is no unicast address, so no single host would
 // answer it, or an address an ICMPv6 probe cannot reach as written. Nothing for an address that

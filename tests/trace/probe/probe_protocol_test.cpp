@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,21 +95,26 @@ TEST(ParseRequest, NamesTheFieldThatIsWrong) {
     }
 }
 
-// What the helper reads from its input, line after line, until the end.
-std::vector<std::pair<LineRead, std::string>> readLines(const std::string& input) {
-    std::FILE* in = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::rewind(in);
+// What the helper reads from its input, line after line, until the end, the input coming in
+// reads of at most chunk bytes.
+std::vector<std::pair<LineRead, std::string>> readLines(const std::string& input,
+                                                        std::size_t chunk) {
+    std::size_t at = 0;
+    RequestReader requests([&](char* buffer, std::size_t size) {
+        const std::size_t n = std::min({size, chunk, input.size() - at});
+        std::copy_n(input.data() + at, n, buffer);
+        at += n;
+        return static_cast<long>(n);
+    });
     std::vector<std::pair<LineRead, std::string>> lines;
     std::string line;
-    for (LineRead read; (read = readRequestLine(in, line)) != LineRead::End;) {
+    for (LineRead read; (read = requests.next(line)) != LineRead::End;) {
         lines.emplace_back(read, read == LineRead::Line ? line : "");
     }
-    std::fclose(in);
     return lines;
 }
 
-TEST(ReadRequestLine, AnOverLongLineIsRefusedWholeWhateverItHolds) {
+TEST(RequestReader, AnOverLongLineIsRefusedWholeWhateverItHolds) {
     using namespace std::string_literals;
     const std::string request = "probe 1 10.0.0.2 32 2400";
     const std::string longest(kMaxRequestLine, ' ');
@@ -134,7 +139,11 @@ TEST(ReadRequestLine, AnOverLongLineIsRefusedWholeWhateverItHolds) {
         {"NUL in a short line", request + "\0"s + " 9\n", {{LineRead::Line, request + "\0 9"s}}},
         {"long line at the end", std::string(1000, 'x'), {{LineRead::TooLong, ""}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(readLines(c.input), c.expected) << c.name;
+    // Whole, and a byte at a time: a line split across reads is the same line.
+    for (const auto& c : cases) {
+        EXPECT_EQ(readLines(c.input, 4096), c.expected) << c.name;
+        EXPECT_EQ(readLines(c.input, 1), c.expected) << c.name << ", a byte a read";
+    }
     EXPECT_FALSE(parseRequest(request + "\0 9"s).request);
 }
 
