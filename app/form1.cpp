@@ -47,6 +47,8 @@ namespace {
 // Where the View menu's choice is remembered across runs.
 QString hopNamesSetting() { return QStringLiteral("View/HopNames"); }
 
+const QEvent::Type kTracePainted = static_cast<QEvent::Type>(QEvent::registerEventType());
+
 }  // namespace
 
 Form1::Form1(AppServices services, QWidget* parent)
@@ -209,8 +211,17 @@ void Form1::TraceRT() {
     hopLines_.clear();
     waitingNames_.clear();
     driver_->TraceRT();
+    // The trace's last lines are painted first (that paint is posted at low priority), and its
+    // hops' names are asked for and added right after it: lookup threads at work during the
+    // paint would slow it.
+    QCoreApplication::postEvent(this, new QEvent(kTracePainted), Qt::LowEventPriority - 1);
+}
+
+bool Form1::event(QEvent* event) {
+    if (event->type() != kTracePainted) return QMainWindow::event(event);
     hopNames_.lookUpNewHops();
     addWaitingNames();
+    return true;
 }
 
 void Form1::Command1_Click() {

@@ -59,6 +59,7 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void Form_Load();

@@ -22,9 +22,12 @@ using test::router;
 
 class HopNamesTest : public test::Form1Fixture {
   protected:
+    // A trace, and the event loop's next turn, which paints its last lines and then asks for the
+    // names of its hops.
     void trace() {
         child<QComboBox>("Combo1")->setCurrentText("target.test");
         QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+        QApplication::processEvents();
     }
     std::string report() { return child<QPlainTextEdit>("Text4")->toPlainText().toStdString(); }
     QAction* hopNamesItem() { return action("mnuViewHopNames"); }
