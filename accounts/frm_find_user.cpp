@@ -35,6 +35,7 @@ frmFindUser::frmFindUser(accounts::AccountLookup& lookup, QWidget* parent)
     ui::labelWith(Label1, Label4);
     ui::labelWith(Label2, Label5);
     ui::useToolWindowKeys(this, cmdClose);
+    ui::pressOnReturn(Text1, Command1);
     Form_Load();
 }
 

@@ -31,7 +31,8 @@ frmRemoteTime::frmRemoteTime(accounts::TimeOfDaySource& source, QWidget* parent)
     Label2 =
         placed(accounts::boldLabel("System Date and Time", this), "Label2", 120, 1080, 2895, 255);
     txtTime = placed(new QLineEdit(this), "txtTime", 600, 1440, 3495, 375);
-    txtTime->setEnabled(false);
+    // Never takes input, yet is read, selected and copied like any text, and reached by Tab.
+    txtTime->setReadOnly(true);
     cmdGet = placed(new QPushButton(QStringLiteral("Get"), this), "cmdGet", 1440, 2160, 1695, 375);
     connect(cmdGet, &QPushButton::clicked, this, &frmRemoteTime::cmdGet_Click);
     cmdClose =
@@ -44,6 +45,8 @@ frmRemoteTime::frmRemoteTime(accounts::TimeOfDaySource& source, QWidget* parent)
     ui::labelWith(txtSystem, Label1);
     ui::labelWith(txtTime, Label2);
     ui::useToolWindowKeys(this, cmdClose);
+    // The focus stays in the box: Enter runs one lookup, not one for leaving it as well.
+    ui::pressOnReturn(txtSystem, cmdGet);
     Form_Load();
 }
 

@@ -41,6 +41,7 @@ frmShowAllLoggedIn::frmShowAllLoggedIn(accounts::UserEnumSource& source, QWidget
     ui::labelWith(txtServerName, Label1);
     lstUsers->setAccessibleName(QStringLiteral("Accounts"));
     ui::useToolWindowKeys(this, cmdClose);
+    ui::pressOnReturn(txtServerName, cmdGetUsers);
     Form_Load();
 }
 

@@ -72,6 +72,15 @@ TEST_F(FrmFindUserTest, ShowsWorkingThenTheOutcomeOfEachPress) {
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST_F(FrmFindUserTest, EnterInTheUserNameValidatesIt) {
+    lookup.answers = {{true, 0, 0, std::nullopt}};
+    window->Text1->setText("jo");
+    QTest::keyClick(window->Text1, Qt::Key_Return);
+    ASSERT_EQ(lookup.calls.size(), 1u);
+    EXPECT_EQ(lookup.calls[0].accountName, "jo");
+    EXPECT_EQ(window->Label1->text(), "User has been validated.");
+}
+
 TEST_F(FrmFindUserTest, CloseUnloadsTheWindow) {
     QTest::mouseClick(window->cmdClose, Qt::LeftButton);
     EXPECT_TRUE(closedAndGone());

@@ -1,6 +1,7 @@
 // frmRemoteTime on the offscreen platform, its records from a scripted source.
 #include "accounts/frm_remote_time.h"
 
+#include <QClipboard>
 #include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
@@ -46,7 +47,7 @@ TEST_F(FrmRemoteTimeTest, OpensInItsDesignedState) {
     test::expectBoldCaption(window->Label2, "System Date and Time");
     EXPECT_EQ(window->txtSystem->text(), "");
     EXPECT_EQ(window->txtTime->text(), "");
-    EXPECT_FALSE(window->txtTime->isEnabled());
+    EXPECT_TRUE(window->txtTime->isReadOnly());
     EXPECT_EQ(window->cmdGet->text(), "Get");
     EXPECT_EQ(window->cmdClose->text(), "C&lose");
     EXPECT_EQ(QApplication::focusWidget(), window->txtSystem);
@@ -78,6 +79,49 @@ TEST_F(FrmRemoteTimeTest, LeavingTheNameBoxLooksUpButSwitchingWindowsDoesNot) {
     QApplication::sendEvent(window->txtSystem, &away);
     settle();
     EXPECT_EQ(source.serverNames.size(), 1u);
+}
+
+TEST_F(FrmRemoteTimeTest, TheTimeIsReachedByTabAndCopiedButNeverTakesInput) {
+    // Drawn as any field is, not greyed out.
+    EXPECT_TRUE(window->txtTime->isEnabled());
+    EXPECT_EQ(window->txtTime->palette(), window->txtSystem->palette());
+    std::vector<QWidget*> visited;
+    for (int k = 0; k < 4; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        visited.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited, (std::vector<QWidget*>{window->txtTime, window->cmdGet, window->cmdClose,
+                                              window->txtSystem}));
+    const QString shown = window->txtTime->text();
+    EXPECT_EQ(shown, expectedTime());  // leaving the name box looked it up
+
+    window->txtTime->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::keyClicks(window->txtTime, "typed");
+    for (const QKeySequence keys : {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo})
+        QTest::keySequence(window->txtTime, keys);
+    QTest::keyClick(window->txtTime, Qt::Key_Backspace);
+    QTest::keyClick(window->txtTime, Qt::Key_Delete);
+    EXPECT_EQ(window->txtTime->text(), shown);
+
+    QTest::keySequence(window->txtTime, QKeySequence::SelectAll);
+    QTest::keySequence(window->txtTime, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), shown);
+}
+
+TEST_F(FrmRemoteTimeTest, EnterInTheNameBoxGetsTheTimeOnceAndKeepsTheFocusThere) {
+    window->txtSystem->setText("ws01");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        source.serverNames.clear();
+        window->txtTime->clear();
+        QTest::keyClick(window->txtSystem, key,
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        settle();
+        EXPECT_EQ(source.serverNames, std::vector<std::string>{"\\\\ws01"}) << key;
+        EXPECT_EQ(window->txtTime->text(), expectedTime()) << key;
+        EXPECT_EQ(QApplication::focusWidget(), window->txtSystem) << key;
+    }
 }
 
 TEST_F(FrmRemoteTimeTest, NoRecordEmptiesTheTime) {

@@ -80,6 +80,14 @@ TEST_F(FrmShowAllLoggedInTest, AFailingFirstCallAppendsOneEmptyLineAndNoBox) {
     EXPECT_EQ(lines(), QStringList{""});
 }
 
+TEST_F(FrmShowAllLoggedInTest, EnterInTheServerNameGetsTheUsers) {
+    script({batch(kNerrSuccess, u"anna")});
+    window->txtServerName->setText("ws01");
+    QTest::keyClick(window->txtServerName, Qt::Key_Return);
+    EXPECT_EQ(source.calls.size(), 1u);
+    EXPECT_EQ(lines(), QStringList{"anna"});
+}
+
 TEST_F(FrmShowAllLoggedInTest, APressDuringAnEnumerationIsIgnored) {
     script({batch(kErrorMoreData, u"anna"), batch(kNerrSuccess, u"bert")});
     source.during = [&] {

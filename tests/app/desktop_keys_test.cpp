@@ -49,7 +49,7 @@ TEST_F(DesktopKeysTest, TabVisitsEachWindowsControlsInItsOrderAndComesBackToTheF
         const char* window;
         std::vector<const char*> controls;
     };
-    // Disabled controls are passed over: Stop while no trace runs, and the time field.
+    // Disabled controls are passed over (Stop while no trace runs), the read-only time field not.
     const Order orders[] = {
         {nullptr, "Form1", {"Combo1", "Text1", "Text2", "Text3", "Text4", "Command1", "List1"}},
         {"mnuHelpAboutTraceRoute", "AboutTraceRoute", {"OKButton", "Text1", "cmdClose"}},
@@ -57,7 +57,7 @@ TEST_F(DesktopKeysTest, TabVisitsEachWindowsControlsInItsOrderAndComesBackToTheF
          "connectionStatus",
          {"Text1", "Text2", "Text3", "Text4", "Text5", "Command1", "Text6"}},
         {"mnuFileMXQuery", "frmMXQuery", {"lstMXInfo", "txtDomain", "cmdClose"}},
-        {"mnuFileGetTime", "frmRemoteTime", {"txtSystem", "cmdGet", "cmdClose"}},
+        {"mnuFileGetTime", "frmRemoteTime", {"txtSystem", "txtTime", "cmdGet", "cmdClose"}},
         {"mnuFileLoggedInUsers",
          "frmShowAllLoggedIn",
          {"txtServerName", "lstUsers", "cmdGetUsers", "cmdClose"}},
