@@ -12,7 +12,7 @@
 #include "ui/tool_window.h"
 
 frmFindUser::frmFindUser(accounts::AccountLookup& lookup, QWidget* parent)
-    : QWidget(parent), lookup_(lookup) {
+    : ui::ToolWindow(parent), lookup_(lookup) {
     accounts::setUpToolWindow(this, "frmFindUser", "Validate User on NT based System", 4680, 3195);
     using ui::placed;
     Label3 = placed(accounts::boldLabel("UserName", this), "Label3", 120, 240, 1335, 255);

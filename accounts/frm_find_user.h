@@ -1,16 +1,16 @@
 // frmFindUser: whether an account name is known to this system, and its domain.
 #pragma once
 
-#include <QWidget>
 #include <string>
 
 #include "accounts/account_lookup.h"
+#include "ui/tool_window.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class frmFindUser : public QWidget {
+class frmFindUser : public ui::ToolWindow {
     Q_OBJECT
   public:
     // The lookup must outlive the window.

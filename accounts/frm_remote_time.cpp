@@ -18,7 +18,7 @@
 #include "ui/tool_window.h"
 
 frmRemoteTime::frmRemoteTime(accounts::TimeOfDaySource& source, QWidget* parent)
-    : QWidget(parent), source_(source) {
+    : ui::ToolWindow(parent), source_(source) {
     accounts::setUpToolWindow(this, "frmRemoteTime",
                               "Get System Time (MUST be ran from NT based system)", 4815, 3195);
     using ui::placed;

@@ -1,17 +1,16 @@
 // frmRemoteTime: the date and time of this or a named computer.
 #pragma once
 
-#include <QWidget>
-
 #include "accounts/time_of_day.h"
 #include "accounts/window_logon.h"
+#include "ui/tool_window.h"
 #include "ui/window_wait.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class frmRemoteTime : public QWidget {
+class frmRemoteTime : public ui::ToolWindow {
     Q_OBJECT
   public:
     // The source must outlive the window.

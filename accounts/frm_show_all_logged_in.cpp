@@ -17,7 +17,7 @@
 #include "ui/tool_window.h"
 
 frmShowAllLoggedIn::frmShowAllLoggedIn(accounts::UserEnumSource& source, QWidget* parent)
-    : QWidget(parent), source_(source) {
+    : ui::ToolWindow(parent), source_(source) {
     accounts::setUpToolWindow(this, "frmShowAllLoggedIn",
                               "Show Logged In Users (NT Based Systems ONLY)", 6390, 3195);
     using ui::placed;

@@ -1,12 +1,12 @@
 // frmShowAllLoggedIn: the normal user accounts of this or a named computer.
 #pragma once
 
-#include <QWidget>
 #include <string>
 #include <vector>
 
 #include "accounts/user_enum.h"
 #include "accounts/window_logon.h"
+#include "ui/tool_window.h"
 #include "ui/window_wait.h"
 
 class QLabel;
@@ -14,7 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class frmShowAllLoggedIn : public QWidget {
+class frmShowAllLoggedIn : public ui::ToolWindow {
     Q_OBJECT
   public:
     // The source must outlive the window.

@@ -1,6 +1,7 @@
 // The main window's controls, menus and handlers; the trace itself runs in trace::TraceDriver.
 #include "app/form1.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
@@ -134,6 +135,9 @@ void Form1::buildControls() {
     Label3->lower();
     Label4->lower();
     ui::labelWith(Combo1, Label4);
+    // The combo's own parts take the focus too: its edit, and its list while it is open.
+    Combo1->lineEdit()->setAccessibleName(QStringLiteral("Address"));
+    Combo1->view()->setAccessibleName(QStringLiteral("Preset hosts"));
     ui::labelWith(Text1, Label3);
     ui::labelWith(Text2, Label1);
     ui::labelWith(Text3, Label2);

@@ -16,7 +16,7 @@
 #include "ui/twips.h"
 
 connectionStatus::connectionStatus(connection::ConnectedStateSource& source, QWidget* parent)
-    : QWidget(parent, Qt::Window), source_(source) {
+    : ui::ToolWindow(parent, Qt::Window), source_(source) {
     setObjectName(QStringLiteral("connectionStatus"));
     setWindowTitle(QStringLiteral("Connection Status"));
     ui::useDesignFont(this);

@@ -1,16 +1,15 @@
 // connectionStatus: the five yes/no fields of the connection state and its summary.
 #pragma once
 
-#include <QWidget>
-
 #include "connection/connection.h"
+#include "ui/tool_window.h"
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-class connectionStatus : public QWidget {
+class connectionStatus : public ui::ToolWindow {
     Q_OBJECT
   public:
     // The source is asked once on every press; it must outlive the window.

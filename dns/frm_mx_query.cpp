@@ -39,7 +39,7 @@ class InputBlock final : public QObject {
 }  // namespace
 
 frmMXQuery::frmMXQuery(dns::MxQueryContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : ui::ToolWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       context_(context) {
     setObjectName(QStringLiteral("frmMXQuery"));
     setWindowTitle(QStringLiteral("MXQuery"));

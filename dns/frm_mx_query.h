@@ -1,18 +1,18 @@
 // frmMXQuery: the DNS servers and domains of the machine, and the mail servers of a domain.
 #pragma once
 
-#include <QWidget>
 #include <vector>
 
 #include "dns/mx_query_context.h"
 #include "ui/event_loop_waiter.h"
+#include "ui/tool_window.h"
 
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class frmMXQuery : public QWidget {
+class frmMXQuery : public ui::ToolWindow {
     Q_OBJECT
   public:
     // The context holds the lookup state of the whole run; it must outlive the window.

@@ -10,7 +10,7 @@
 #include "ui/tool_window.h"
 #include "ui/twips.h"
 
-AboutTraceRoute::AboutTraceRoute(QWidget* parent) : QWidget(parent, Qt::Tool) {
+AboutTraceRoute::AboutTraceRoute(QWidget* parent) : ui::ToolWindow(parent, Qt::Tool) {
     setObjectName(QStringLiteral("AboutTraceRoute"));
     setWindowTitle(QStringLiteral("About Trace Route"));
     ui::useDesignFont(this);

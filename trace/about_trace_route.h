@@ -1,12 +1,12 @@
 // The window that explains route tracing.
 #pragma once
 
-#include <QWidget>
+#include "ui/tool_window.h"
 
 class QPlainTextEdit;
 class QPushButton;
 
-class AboutTraceRoute : public QWidget {
+class AboutTraceRoute : public ui::ToolWindow {
     Q_OBJECT
   public:
     explicit AboutTraceRoute(QWidget* parent = nullptr);

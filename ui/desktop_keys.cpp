@@ -1,4 +1,4 @@
-// Return on buttons through an event filter on each; Escape through a window shortcut.
+// Return on buttons through an event filter on each; Escape and Ctrl+W through window shortcuts.
 #include "ui/desktop_keys.h"
 
 #include <QAbstractButton>
@@ -35,13 +35,16 @@ void pressFocusedButtonOnReturn(QWidget* window) {
 
 void useToolWindowKeys(QWidget* window, QAbstractButton* closeControl) {
     pressFocusedButtonOnReturn(window);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-    QObject::connect(escape, &QShortcut::activated, window, [window, closeControl] {
-        if (closeControl)
-            closeControl->click();
-        else
-            window->close();
-    });
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* close = new QShortcut(key, window);
+        QObject::connect(close, &QShortcut::activated, window, [window, closeControl] {
+            if (closeControl)
+                closeControl->click();
+            else
+                window->close();
+        });
+    }
 }
 
 void pressOnReturn(QLineEdit* field, QAbstractButton* button) {

@@ -1,5 +1,5 @@
 // The desktop's keys in every window: Return presses the focused button, Enter in a field can
-// press the button it belongs to, and Escape closes a tool window.
+// press the button it belongs to, and Escape or Ctrl+W closes a tool window.
 #pragma once
 
 class QAbstractButton;
@@ -12,8 +12,9 @@ namespace ui {
 // does. Call once the window's buttons are made.
 void pressFocusedButtonOnReturn(QWidget* window);
 
-// The keys of a tool window: those of pressFocusedButtonOnReturn, and Escape, which does what
-// closeControl does, or what the title bar's close box does for a window without one (nullptr).
+// The keys of a tool window: those of pressFocusedButtonOnReturn, and Escape and Ctrl+W, which
+// do what closeControl does, or what the title bar's close box does for a window without one
+// (nullptr).
 void useToolWindowKeys(QWidget* window, QAbstractButton* closeControl);
 
 // Return or Enter in field presses button; while button is disabled the key does nothing.

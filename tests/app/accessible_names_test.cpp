@@ -15,8 +15,8 @@
 
 namespace {
 
-// The designed controls of a window that take the focus, as the accessibility tree holds
-// them. Qt's inner parts (a combo box's list, scroll bars) carry no object name.
+// The controls of a window that take the focus, as the accessibility tree holds them: the
+// designed ones and Qt's inner parts that take it too (a combo box's edit and list).
 std::vector<QAccessibleInterface*> focusableControls(QWidget* window) {
     std::vector<QAccessibleInterface*> found;
     const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
@@ -24,14 +24,23 @@ std::vector<QAccessibleInterface*> focusableControls(QWidget* window) {
             QAccessibleInterface* child = node->child(i);
             if (!child) continue;
             const QObject* object = child->object();
-            if (object && object->isWidgetType() && !object->objectName().isEmpty() &&
-                !object->objectName().startsWith("qt_") && child->state().focusable)
+            if (object && object->isWidgetType() && child->state().focusable)
                 found.push_back(child);
             walk(child);
         }
     };
     walk(QAccessible::queryAccessibleInterface(window));
     return found;
+}
+
+// A designed control by its name, one of Qt's parts by the control it belongs to.
+std::string nameOf(const QObject* object) {
+    if (!object->objectName().isEmpty() && !object->objectName().startsWith("qt_"))
+        return object->objectName().toStdString();
+    for (const QObject* o = object->parent(); o; o = o->parent())
+        if (!o->objectName().isEmpty() && !o->objectName().startsWith("qt_"))
+            return o->objectName().toStdString() + "'s " + object->metaObject()->className();
+    return object->metaObject()->className();
 }
 
 class AccessibleNamesTest : public test::Form1Fixture {
@@ -53,8 +62,8 @@ TEST_F(AccessibleNamesTest, EveryFocusableControlHasANameOfItsOwnInItsWindow) {
         if (controls.empty()) problems.push_back(window->objectName().toStdString() + " is empty");
         std::map<QString, std::string> named;  // name -> the control that has it
         for (QAccessibleInterface* control : controls) {
-            const std::string who = window->objectName().toStdString() + "." +
-                                    control->object()->objectName().toStdString();
+            const std::string who =
+                window->objectName().toStdString() + "." + nameOf(control->object());
             const QString name = control->text(QAccessible::Name);
             if (name.trimmed().isEmpty())
                 problems.push_back(who + " has no name");
@@ -64,6 +73,21 @@ TEST_F(AccessibleNamesTest, EveryFocusableControlHasANameOfItsOwnInItsWindow) {
         }
     }
     EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+// A screen reader announces a window that opens only when the tree calls it a window; the
+// application lists each of its windows so.
+TEST_F(AccessibleNamesTest, EveryWindowIsAWindowNamedByItsCaption) {
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    for (QWidget* window : everyWindow()) {
+        const std::string who = window->objectName().toStdString();
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(window);
+        EXPECT_EQ(node->role(), QAccessible::Window) << who;
+        EXPECT_EQ(node->text(QAccessible::Name).toStdString(), window->windowTitle().toStdString())
+            << who;
+        EXPECT_GE(application->indexOfChild(node), 0) << who;
+    }
 }
 
 TEST_F(AccessibleNamesTest, CaptionsAnnounceTheFieldOrValueBesideThem) {

@@ -1,5 +1,5 @@
 // The desktop's keys in every window the main window's menus open, as QTest key events: each
-// window's tab order, Return on a focused button, Enter in the address box, and Escape.
+// window's tab order, Return on a focused button, Enter in the address box, Escape and Ctrl+W.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -36,10 +36,10 @@ class DesktopKeysTest : public test::Form1Fixture {
         return static_cast<int>(std::count(log.begin(), log.end(), std::string("echo close")));
     }
     int tracesBefore = 0;  // before the key of a case
-    static void press(QWidget* target, Qt::Key key) {
-        const Qt::KeyboardModifiers modifiers =
-            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
-        QTest::keyClick(target, key, modifiers);
+    static void press(QWidget* target, QKeyCombination key) {
+        Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
+        if (key.key() == Qt::Key_Enter) modifiers |= Qt::KeypadModifier;
+        QTest::keyClick(target, key.key(), modifiers);
     }
 };
 
@@ -87,7 +87,7 @@ TEST_F(DesktopKeysTest, KeysDoWhatTheirControlsDo) {
         const char* command;  // opens the window; none for the main window
         const char* window;
         const char* focus;
-        Qt::Key key;
+        QKeyCombination key;
         const char* effect;
         Check happened;
     };
@@ -103,28 +103,38 @@ TEST_F(DesktopKeysTest, KeysDoWhatTheirControlsDo) {
         {nullptr, "Form1", "Text1", Qt::Key_Return, "no trace",
          [&](QWidget*) { return traces() == tracesBefore; }},
         {nullptr, "Form1", "Combo1", Qt::Key_Escape, "the main window stays", stillOpen},
+        {nullptr, "Form1", "Text4", Qt::CTRL | Qt::Key_W, "the main window stays", stillOpen},
         {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "OKButton", Qt::Key_Return, "nothing",
          stillOpen},
         {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "cmdClose", Qt::Key_Return, "closes", closed},
         {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "Text1", Qt::Key_Escape, "closes", closed},
+        {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "Text1", Qt::CTRL | Qt::Key_W, "closes",
+         closed},
         {"mnuFileConnectionStatus", "connectionStatus", "Command1", Qt::Key_Enter,
          "fills the fields",
          [](QWidget* w) { return w->findChild<QLineEdit*>("Text4")->text() == "False"; }},
         {"mnuFileConnectionStatus", "connectionStatus", "Text6", Qt::Key_Escape, "closes", closed},
+        {"mnuFileConnectionStatus", "connectionStatus", "Text1", Qt::CTRL | Qt::Key_W, "closes",
+         closed},
         {"mnuFileMXQuery", "frmMXQuery", "cmdClose", Qt::Key_Return, "closes", closed},
         {"mnuFileMXQuery", "frmMXQuery", "lstMXInfo", Qt::Key_Escape, "closes", closed},
+        {"mnuFileMXQuery", "frmMXQuery", "txtDomain", Qt::CTRL | Qt::Key_W, "closes", closed},
         {"mnuFileGetTime", "frmRemoteTime", "cmdGet", Qt::Key_Return, "a time lookup",
          [&](QWidget*) { return time.serverNames.size() == 1; }},
         {"mnuFileGetTime", "frmRemoteTime", "cmdClose", Qt::Key_Return, "closes", closed},
         {"mnuFileGetTime", "frmRemoteTime", "txtSystem", Qt::Key_Escape, "closes", closed},
+        {"mnuFileGetTime", "frmRemoteTime", "cmdGet", Qt::CTRL | Qt::Key_W, "closes", closed},
         {"mnuFileLoggedInUsers", "frmShowAllLoggedIn", "cmdGetUsers", Qt::Key_Return,
          "an enumeration", [&](QWidget*) { return users.calls.size() == 1; }},
         {"mnuFileLoggedInUsers", "frmShowAllLoggedIn", "lstUsers", Qt::Key_Escape, "closes",
          closed},
+        {"mnuFileLoggedInUsers", "frmShowAllLoggedIn", "txtServerName", Qt::CTRL | Qt::Key_W,
+         "closes", closed},
         {"mnuFileValidateUser", "frmFindUser", "Command1", Qt::Key_Return, "a validation",
          [](QWidget* w) { return w->findChild<QLabel*>("Label1")->text() == "User not found."; }},
         {"mnuFileValidateUser", "frmFindUser", "cmdClose", Qt::Key_Enter, "closes", closed},
         {"mnuFileValidateUser", "frmFindUser", "Text1", Qt::Key_Escape, "closes", closed},
+        {"mnuFileValidateUser", "frmFindUser", "Text1", Qt::CTRL | Qt::Key_W, "closes", closed},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.window) + "." + c.focus + ", " +
