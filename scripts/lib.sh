@@ -14,10 +14,10 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # servers (dnsmasq, and nsd as an authoritative one over IPv6) and dig, packet filtering and
 # delay for the silent and late hops; the fonts the window tests measure captions in; the
 # validators of the installed menu entry and metainfo; a Samba server for the named-computer
-# tools.
+# tools; Python, whose csv module reads the report's CSV back.
 TEST_PACKAGES=(iproute2 iptables traceroute iputils-ping dnsmasq-base nsd
                bind9-dnsutils libcap2-bin procps fonts-dejavu-core fonts-liberation2
-               desktop-file-utils appstream samba)
+               desktop-file-utils appstream samba python3)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -1,6 +1,7 @@
 // The ICMP echo service as the route trace relies on it: open, one probe at a time, close.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -9,13 +10,20 @@
 
 namespace trace {
 
+// A round trip in whole milliseconds, as the report shows it (cut, never rounded up).
+inline std::int32_t wholeMilliseconds(std::chrono::microseconds roundTrip) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip).count();
+    return static_cast<std::int32_t>(std::min<std::int64_t>(ms, INT32_MAX));
+}
+
 // What kind of ICMP answer came back; only the trace's unreachable rule looks at it.
 enum class AnswerKind { EchoReply, TimeExceeded, Unreachable, Other };
 
 struct EchoReply {
-    core::IpAddress address;         // the node that answered
-    std::int32_t roundTripTime = 0;  // milliseconds
+    core::IpAddress address;  // the node that answered
+    std::chrono::microseconds roundTrip{0};
     AnswerKind kind = AnswerKind::Other;
+    std::int32_t roundTripTime() const { return wholeMilliseconds(roundTrip); }
 };
 
 // How one echo attempt ended.

@@ -2,8 +2,6 @@
 // per probe.
 #include "trace/probe_echo_service.h"
 
-#include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "trace/probe/icmp6_packet.h"
@@ -45,10 +43,7 @@ EchoResult resultOf(const std::optional<probe::ProbeReply>& line) {
     // the next attempt like a silent hop.
     if (!line || line->kind == Kind::Silent || line->kind == Kind::Refused) return {};
     if (line->kind == Kind::Unsent) return {EchoStatus::Unsent, {}, line->text};
-    constexpr std::int64_t maxMs = std::numeric_limits<std::int32_t>::max();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(line->roundTrip);
-    const EchoReply reply{line->answer.from, static_cast<std::int32_t>(std::min(ms.count(), maxMs)),
-                          kindOf(line->answer)};
+    const EchoReply reply{line->answer.from, line->roundTrip, kindOf(line->answer)};
     return {EchoStatus::Answered, reply, {}};
 }
 

@@ -19,8 +19,8 @@ const std::string kUnsentMessage = "Unable to send the echo request: ";
 
 }  // namespace
 
-TraceDriver::TraceDriver(TraceFields& fields, TraceServices services)
-    : fields_(fields), services_(services) {}
+TraceDriver::TraceDriver(TraceFields& fields, TraceServices services, int maxTtl)
+    : fields_(fields), services_(services), maxTtl_(maxTtl) {}
 
 TraceEnd TraceDriver::TraceRT() {
     struct Running {
@@ -29,7 +29,35 @@ TraceEnd TraceDriver::TraceRT() {
         ~Running() { flag = false; }
     } running(running_);
     stopRequested_ = false;
-    return run();
+    report_ = {};
+    report_.started = std::chrono::system_clock::now();
+    const TraceEnd end = run();
+    report_.end.kind = endKind(end);
+    report_.ended = std::chrono::system_clock::now();
+    return end;
+}
+
+EndKind TraceDriver::endKind(TraceEnd end) const {
+    switch (end) {
+        case TraceEnd::Completed:
+            return EndKind::Reached;
+        case TraceEnd::Unreachable:
+            return EndKind::Unreachable;
+        case TraceEnd::Stopped:
+            return EndKind::Stopped;
+        case TraceEnd::TtlExhausted:
+            return EndKind::TtlLimit;
+        case TraceEnd::SocketsFailed:
+        case TraceEnd::Unresolved:
+        case TraceEnd::HandleFailed:
+            return EndKind::NotStarted;
+        case TraceEnd::Unsendable:
+            // A probe that could not leave at the first TTL: no probe ever did.
+            return report_.probed() ? EndKind::Failed : EndKind::NotStarted;
+        case TraceEnd::ServiceLost:
+            return EndKind::Failed;
+    }
+    return EndKind::Failed;
 }
 
 void TraceDriver::stop() {
@@ -47,13 +75,15 @@ TraceEnd TraceDriver::run() {
     const std::string typedSize = fields_.text3();
     const PacketSize packet = normalisePacketSize(typedSize);
     if (packet.text != typedSize) fields_.setText3(packet.text);
+    report_.probe.size = packet.size;
 
     if (!Module1::StartSockets(services_.sockets)) {
         tell("Unable to initialize the Windows Sockets");
         return TraceEnd::SocketsFailed;
     }
 
-    const std::string target = Module1::ResolveHostText(services_.resolver, fields_.hostText());
+    report_.target.input = fields_.hostText();
+    const std::string target = Module1::ResolveHostText(services_.resolver, report_.target.input);
     if (target.empty()) {
         tell("Unable to resolve the host name");
         Module1::StopSockets(services_.sockets, services_.messages);
@@ -61,6 +91,7 @@ TraceEnd TraceDriver::run() {
     }
     const core::IpAddress destination =
         core::parseIpAddress(target).value_or(core::IpAddress::v4(core::kNoAddress));
+    report_.target.address = destination;
 
     std::string why;
     if (!services_.echo.open(why)) {
@@ -74,7 +105,11 @@ TraceEnd TraceDriver::run() {
     TraceEnd end = TraceEnd::Stopped;
     if (!stopRequested_) {
         fields_.setText1(target);
-        fields_.setText4(reportHeader(fields_.hostText()));
+        // Combo1 is read again for the header: the user may have typed meanwhile.
+        report_.target.input = fields_.hostText();
+        fields_.setText4(reportHeader(report_.target.input));
+        report_.rounds = 1;
+        report_.hops.reserve(static_cast<std::size_t>(maxTtl_));
         end = probeRoute(destination, packet.size);
     }
     services_.echo.close();
@@ -85,7 +120,7 @@ TraceEnd TraceDriver::run() {
 TraceEnd TraceDriver::probeRoute(const core::IpAddress& destination, int packetSize) {
     std::string lastReply;
     EchoResult reply;
-    for (int ttl = 1; ttl <= kMaxTtl; ++ttl) {
+    for (int ttl = 1; ttl <= maxTtl_; ++ttl) {
         for (int silent = 0;;) {
             fields_.addList1(std::to_string(ttl));
             const std::int16_t missed = SendProbe(destination, packetSize,
@@ -132,9 +167,13 @@ std::int16_t TraceDriver::SendProbe(const core::IpAddress& destination, int pack
                                     std::uint8_t ttl, std::string& lastReply, EchoResult& reply) {
     const std::string data(static_cast<std::size_t>(packetSize), 'a');
     reply = services_.echo.sendEcho(destination, ttl, data, kProbeTimeout);
-    if (stopRequested_ || reply.replies() != 1) return 1;
+    if (stopRequested_) return 1;
+    if (reply.status == EchoStatus::Answered || reply.status == EchoStatus::Silent)
+        report_.probeSent(ttl);
+    if (reply.replies() != 1) return 1;
+    report_.probeAnswered(ttl, reply.reply.address, reply.reply.roundTrip);
     lastReply = Module1::AddressToText(reply.reply.address);
-    ReportHop(ttl, reply.reply.roundTripTime, lastReply, reply.reply.address);
+    ReportHop(ttl, reply.reply.roundTripTime(), lastReply, reply.reply.address);
     return 0;
 }
 
@@ -144,6 +183,10 @@ void TraceDriver::ReportHop(std::uint8_t ttl, std::int32_t roundTripTime,
 }
 
 void TraceDriver::tell(const std::string& text) {
+    // A document's reason breaks its lines as a file does.
+    report_.end.reason = text;
+    for (std::size_t at; (at = report_.end.reason.find("\r\n")) != std::string::npos;)
+        report_.end.reason.erase(at, 1);
     services_.messages.show(text, kTraceCaption, core::MessageIcon::None);
 }
 

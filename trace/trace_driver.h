@@ -7,6 +7,7 @@
 
 #include "trace/echo_service.h"
 #include "trace/trace_fields.h"
+#include "trace/trace_report.h"
 
 namespace core {
 class HostResolver;
@@ -44,7 +45,8 @@ inline constexpr int kMaxTtl = 255;
 
 class TraceDriver {
   public:
-    TraceDriver(TraceFields& fields, TraceServices services);
+    // maxTtl (1..kMaxTtl) is the last TTL probed.
+    TraceDriver(TraceFields& fields, TraceServices services, int maxTtl = kMaxTtl);
 
     // One whole trace; reports its failures by message box.
     TraceEnd TraceRT();
@@ -52,6 +54,10 @@ class TraceDriver {
     // probe is abandoned, the echo service closed and the sockets released. No effect when idle.
     void stop();
     bool running() const { return running_; }
+    // What the last trace found, recorded as it went: the report's lines are written from the
+    // same events. Hop names are added to it by whoever looks them up.
+    const TraceReport& report() const { return report_; }
+    TraceReport& report() { return report_; }
 
   private:
     TraceEnd run();
@@ -63,9 +69,12 @@ class TraceDriver {
     void ReportHop(std::uint8_t ttl, std::int32_t roundTripTime, const std::string& address,
                    const core::IpAddress& node);
     void tell(const std::string& text);
+    EndKind endKind(TraceEnd end) const;
 
     TraceFields& fields_;
     TraceServices services_;
+    int maxTtl_;
+    TraceReport report_;
     bool running_ = false;
     bool stopRequested_ = false;
 };

@@ -2,6 +2,7 @@
 // while a probe is out, and its calls written to a call log.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,7 +20,8 @@ namespace test {
 struct Answer {
     bool silent = true;
     std::string from;
-    std::int32_t rtt = 0;
+    std::int32_t rtt = 0;  // milliseconds
+    std::chrono::microseconds roundTrip() const { return std::chrono::milliseconds(rtt); }
     trace::AnswerKind kind = trace::AnswerKind::Other;
 };
 inline Answer silent() { return {}; }
@@ -83,7 +85,7 @@ class ScriptedEcho final : public trace::EchoService {
             const Answer& a = answers[attempts_[ttl]++];
             if (!a.silent) {
                 result.status = trace::EchoStatus::Answered;
-                result.reply = {*core::parseIpAddress(a.from), a.rtt, a.kind};
+                result.reply = {*core::parseIpAddress(a.from), a.roundTrip(), a.kind};
             }
         }
         return result;

@@ -180,7 +180,7 @@ TEST_F(EchoClientTest, EachAnswerLineGivesItsStatus) {
         EXPECT_EQ(r.unsent, c.unsent) << c.line;
         if (c.status != EchoStatus::Answered) continue;
         EXPECT_EQ(core::ipText(r.reply.address), c.address) << c.line;
-        EXPECT_EQ(r.reply.roundTripTime, c.ms) << c.line;
+        EXPECT_EQ(r.reply.roundTripTime(), c.ms) << c.line;
         EXPECT_EQ(r.reply.kind, c.kind) << c.line;
     }
 }

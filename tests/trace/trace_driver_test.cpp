@@ -10,6 +10,7 @@
 #include "tests/support/fake_trace_fields.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/scripted_echo.h"
+#include "trace/report_text.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ using test::Path;
 using test::router;
 using test::silent;
 using test::unreachable;
+using trace::EndKind;
 using trace::TraceEnd;
 
 const std::string kHeader = "Tracing Route to example.test:\r\n\r\n";
@@ -34,6 +36,13 @@ class TraceDriverTest : public ::testing::Test {
     test::ScriptedEcho echo{log};
     test::MessageRecorder messages;
     trace::TraceDriver driver{fields, {sockets, resolver, echo, messages}};
+
+    // The report's text as the window shows it, and as its document writes it.
+    std::string shown() const {
+        std::string text = fields.t4;
+        std::erase(text, '\r');
+        return text;
+    }
 
     std::vector<std::string> ttls(int from, int to) {
         std::vector<std::string> out;
@@ -61,6 +70,7 @@ TEST_P(TraceScenario, ReportAndEnd) {
 
     EXPECT_EQ(fields.list1, s.list1);
     EXPECT_EQ(fields.t4, kHeader + s.report);
+    EXPECT_EQ(trace::reportText(driver.report()), shown());
     EXPECT_EQ(fields.t1, "192.0.2.9");
     EXPECT_TRUE(messages.messages.empty());
     ASSERT_GE(log.size(), 2u);
@@ -159,6 +169,8 @@ TEST_F(TraceDriverTest, TwoHundredFiftyFiveHopsWithoutTheTarget) {
     EXPECT_EQ(driver.TraceRT(), TraceEnd::TtlExhausted);
     EXPECT_EQ(fields.list1, ttls(1, 255));
     EXPECT_EQ(fields.t4, kHeader + lines);
+    EXPECT_EQ(driver.report().end.kind, EndKind::TtlLimit);
+    EXPECT_EQ(trace::reportText(driver.report()), shown());
     EXPECT_EQ(log.back(), "sockets release");
 }
 
@@ -167,6 +179,7 @@ struct ServiceFailure {
     int loseAt;
     int unsentAt;
     TraceEnd end;
+    EndKind kind;
     std::string box;
 };
 void PrintTo(const ServiceFailure& c, std::ostream* os) { *os << c.name; }
@@ -189,13 +202,17 @@ TEST_P(TraceServiceFailure, EndsTheTraceWithABox) {
     EXPECT_EQ(messages.messages[0].text, c.box);
     EXPECT_EQ(messages.messages[0].title, "Tarvic TraceRT Demo");
     EXPECT_EQ(log.back(), "sockets release");
+    EXPECT_EQ(trace::reportText(driver.report()), shown());
+    EXPECT_EQ(driver.report().end.kind, c.kind);
+    EXPECT_EQ(driver.report().end.reason, c.box);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Trace, TraceServiceFailure,
-    ::testing::Values(ServiceFailure{"HelperLost", 2, 0, TraceEnd::ServiceLost,
+    ::testing::Values(ServiceFailure{"HelperLost", 2, 0, TraceEnd::ServiceLost, EndKind::Failed,
                                      "The ICMP helper stopped answering, so the trace has ended."},
                       ServiceFailure{"RequestUnsendable", 0, 2, TraceEnd::Unsendable,
+                                     EndKind::Failed,
                                      "Unable to send the echo request: Network is unreachable"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -240,6 +257,13 @@ TEST_P(TraceStartFailure, ShowsItsBoxAndProbesNothing) {
     EXPECT_EQ(fields.t4, "");
     EXPECT_TRUE(fields.list1.empty());
     EXPECT_FALSE(driver.running());
+    const trace::TraceReport& report = driver.report();
+    EXPECT_EQ(report.end.kind, EndKind::NotStarted);
+    std::string reason = f.message;
+    std::erase(reason, '\r');
+    EXPECT_EQ(report.end.reason, reason);
+    EXPECT_EQ(report.rounds, 0);
+    EXPECT_EQ(trace::reportText(report), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,6 +413,8 @@ TEST_P(TraceStop, EndsAtOnceAndOnlyCleansUp) {
     EXPECT_EQ(fields.t4, c.report);
     EXPECT_EQ(log, c.log);
     EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(driver.report().end.kind, EndKind::Stopped);
+    EXPECT_EQ(trace::reportText(driver.report()), shown());
 }
 
 const test::Log kStoppedWhileProbing{"sockets start", "resolve 'example.test'",
@@ -442,6 +468,79 @@ INSTANTIATE_TEST_SUITE_P(
                                {"sockets start", "resolve 'example.test'", "echo open",
                                 "echo cancel", "sockets release"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the trace found, as its documents give it: each TTL's attempts that went out, the answer
+// to the microsecond, the target and the probe, and when it ran.
+TEST_F(TraceDriverTest, ReportRecordsTheTrace) {
+    fields.t3 = "64";
+    echo.path = {{1, {router("10.0.0.1", 3)}},
+                 {2, {silent(), silent(), router("10.0.0.2", 12)}},
+                 {3, {silent(), silent(), silent()}},
+                 {4, {echoFrom("192.0.2.9", 30)}}};
+    const auto before = std::chrono::system_clock::now();
+    ASSERT_EQ(driver.TraceRT(), TraceEnd::Completed);
+    const trace::TraceReport& r = driver.report();
+
+    EXPECT_EQ(r.source, trace::ReportSource::Trace);
+    EXPECT_EQ(r.target.input, "example.test");
+    EXPECT_EQ(r.target.address, core::parseIpAddress("192.0.2.9"));
+    EXPECT_EQ(r.probe.method, "icmp");
+    EXPECT_EQ(r.probe.size, 64);
+    EXPECT_FALSE(r.probe.port);
+    EXPECT_LE(before, r.started);
+    EXPECT_LE(r.started, r.ended);
+    EXPECT_LE(r.ended, std::chrono::system_clock::now());
+    EXPECT_EQ(r.end.kind, EndKind::Reached);
+    EXPECT_EQ(r.end.reason, "");
+    EXPECT_EQ(r.rounds, 1);
+    const struct {
+        std::uint32_t sent, received;
+        const char* from;
+        std::chrono::microseconds rtt;
+    } hops[] = {{1, 1, "10.0.0.1", std::chrono::milliseconds(3)},
+                {3, 1, "10.0.0.2", std::chrono::milliseconds(12)},
+                {3, 0, nullptr, {}},
+                {1, 1, "192.0.2.9", std::chrono::milliseconds(30)}};
+    ASSERT_EQ(r.hops.size(), std::size(hops));
+    for (std::size_t i = 0; i < r.hops.size(); ++i) {
+        EXPECT_EQ(r.hops[i].ttl, static_cast<int>(i + 1));
+        EXPECT_EQ(r.hops[i].sent, hops[i].sent) << "TTL " << i + 1;
+        EXPECT_EQ(r.hops[i].received(), hops[i].received) << "TTL " << i + 1;
+        if (!hops[i].from) continue;
+        ASSERT_EQ(r.hops[i].hosts.size(), 1u);
+        EXPECT_EQ(r.hops[i].hosts[0].address, core::parseIpAddress(hops[i].from));
+        EXPECT_EQ(r.hops[i].hosts[0].roundTrips.last(), hops[i].rtt);
+    }
+    EXPECT_EQ(trace::reportText(r), shown());
+
+    // The next trace starts a report of its own.
+    fields.host = "nowhere.invalid";
+    driver.TraceRT();
+    EXPECT_EQ(driver.report().target.input, "nowhere.invalid");
+    EXPECT_TRUE(driver.report().hops.empty());
+}
+
+// A first probe that cannot leave ends a trace that never started, after the report's header.
+TEST_F(TraceDriverTest, FirstProbeUnsendableIsNoStart) {
+    echo.unsentAtTtl = 1;
+    EXPECT_EQ(driver.TraceRT(), TraceEnd::Unsendable);
+    const trace::TraceReport& r = driver.report();
+    EXPECT_EQ(r.end.kind, EndKind::NotStarted);
+    EXPECT_EQ(r.end.reason, "Unable to send the echo request: Network is unreachable");
+    EXPECT_TRUE(r.hops.empty());
+    EXPECT_EQ(trace::reportText(r), shown());
+    EXPECT_EQ(shown(), "Tracing Route to example.test:\n\n");
+}
+
+TEST_F(TraceDriverTest, MaxTtlIsTheLastProbed) {
+    trace::TraceDriver limited{fields, {sockets, resolver, echo, messages}, 2};
+    echo.path = {
+        {1, {router("10.0.0.1")}}, {2, {router("10.0.0.2")}}, {3, {echoFrom("192.0.2.9")}}};
+    EXPECT_EQ(limited.TraceRT(), TraceEnd::TtlExhausted);
+    EXPECT_EQ(fields.list1, ttls(1, 2));
+    EXPECT_EQ(limited.report().end.kind, EndKind::TtlLimit);
+    EXPECT_EQ(trace::reportText(limited.report()), shown());
+}
 
 TEST_F(TraceDriverTest, StopWhenIdleDoesNotAffectTheNextTrace) {
     driver.stop();
