@@ -229,21 +229,20 @@ bool Form1::event(QEvent* event) {
 }
 
 void Form1::Command1_Click() {
-    // Disabling a focused button moves the focus on. Where Qt put it is noted, so that a keyboard
-    // user who has not moved it since has the button back when the trace ends, ready for Return.
-    const bool hadFocus = Command1->hasFocus();
-    Command1->setEnabled(false);
-    const QPointer<QWidget> focusMovedTo = QApplication::focusWidget();
+    // Disabling the focused button moves the focus on, to Stop once Stop is enabled: the next
+    // Return stops the trace.
     cmdStop->setEnabled(true);
+    Command1->setEnabled(false);
     // Probes answered faster than a screen shows need no paint each.
     repaints_->hold();
     TraceRT();
     repaints_->release();
-    const bool stopHadFocus = cmdStop->hasFocus();
-    const bool focusUntouched = hadFocus && QApplication::focusWidget() == focusMovedTo;
-    cmdStop->setEnabled(false);
     Command1->setEnabled(true);
-    if (stopHadFocus || focusUntouched) Command1->setFocus(Qt::OtherFocusReason);
+    // Stop, where the trace moved the focus or where the user pressed it, hands the focus to
+    // Trace Route before it is disabled, so the next Return traces again and the focus visits no
+    // other control on its way; a focus the user put elsewhere stays there.
+    if (focusWidget() == cmdStop) Command1->setFocus(Qt::OtherFocusReason);
+    cmdStop->setEnabled(false);
     prepareNextTrace();
 }
 

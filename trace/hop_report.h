@@ -23,5 +23,8 @@ std::string reportHeader(const std::string& hostText);
 
 inline constexpr const char* kCompletionLine = "\r\nTrace Route Complete";
 inline constexpr const char* kUnreachableLine = "\r\nDestination unreachable.";
+// What a stopped trace says after its last line; alone, it is the whole report of a trace stopped
+// before its header.
+inline constexpr const char* kStoppedText = "Trace stopped.";
 
 }  // namespace trace

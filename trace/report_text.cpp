@@ -27,7 +27,8 @@ std::string hostText(const ReportHost& host) {
 // What the trace wrote: a line per answered TTL, and for a TTL that stayed silent through every
 // attempt its timed-out line; then how it ended.
 std::string traceLines(const TraceReport& report) {
-    if (report.rounds == 0) return {};
+    // A trace stopped before its header says so alone.
+    if (report.rounds == 0) return report.end.kind == EndKind::Stopped ? kStoppedText : "";
     std::string text = reportHeader(report.target.input);
     for (const ReportHop& hop : report.hops) {
         if (!hop.hosts.empty()) {
@@ -41,6 +42,7 @@ std::string traceLines(const TraceReport& report) {
     }
     if (report.end.kind == EndKind::Reached) text += kCompletionLine;
     if (report.end.kind == EndKind::Unreachable) text += kUnreachableLine;
+    if (report.end.kind == EndKind::Stopped) text += std::string("\r\n") + kStoppedText;
     return withLineFeeds(std::move(text));
 }
 

@@ -32,6 +32,13 @@ TraceEnd TraceDriver::TraceRT() {
     report_ = {};
     report_.started = std::chrono::system_clock::now();
     const TraceEnd end = run();
+    if (end == TraceEnd::Stopped) {
+        // After the last line, or alone when the trace stopped before its header.
+        if (report_.rounds > 0)
+            fields_.appendText4(std::string("\r\n") + kStoppedText);
+        else
+            fields_.setText4(kStoppedText);
+    }
     report_.end.kind = endKind(end);
     report_.ended = std::chrono::system_clock::now();
     return end;

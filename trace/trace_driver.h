@@ -48,7 +48,7 @@ class TraceDriver {
     // maxTtl (1..kMaxTtl) is the last TTL probed.
     TraceDriver(TraceFields& fields, TraceServices services, int maxTtl = kMaxTtl);
 
-    // One whole trace; reports its failures by message box.
+    // One whole trace; reports its failures by message box, and a stop in the report.
     TraceEnd TraceRT();
     // Ends a running trace at once, also from inside fields.yield() or a pending probe: the
     // probe is abandoned, the echo service closed and the sockets released. No effect when idle.

@@ -156,12 +156,13 @@ TEST_F(DesktopKeysTest, KeysDuringATrace) {
         const char* focus;
         Qt::Key key;
         const char* effect;
-        bool completes;  // the trace runs to its end
+        const char* ending;  // the report's last line
     };
+    const char* const complete = "Trace Route Complete";
     const Case cases[] = {
-        {"Combo1", Qt::Key_Return, "no second trace", true},
-        {"Command1", Qt::Key_Return, "nothing: the button is disabled", true},
-        {"cmdStop", Qt::Key_Return, "stops the trace", false},
+        {"Combo1", Qt::Key_Return, "no second trace", complete},
+        {"Command1", Qt::Key_Return, "nothing: the button is disabled", complete},
+        {"cmdStop", Qt::Key_Return, "stops the trace", "Trace stopped."},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.focus) + ": " + c.effect;
@@ -174,23 +175,25 @@ TEST_F(DesktopKeysTest, KeysDuringATrace) {
         };
         QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
         EXPECT_EQ(traces(), before + 1) << what;
-        EXPECT_EQ(child<QPlainTextEdit>("Text4")->toPlainText().endsWith("Trace Route Complete"),
-                  c.completes)
+        EXPECT_EQ(child<QPlainTextEdit>("Text4")->toPlainText().split('\n').last().toStdString(),
+                  c.ending)
             << what;
     }
 }
 
-// Disabling Trace Route while it has the focus moves the focus on; a keyboard user who left it
-// there, or stopped the trace with Return on Stop, has Trace Route back for the next Return.
-TEST_F(DesktopKeysTest, TheFocusComesBackToTraceRouteWhenTheTraceEnds) {
+// Disabling Trace Route while it has the focus moves the focus to Stop; Stop, left there or
+// pressed, hands it back to Trace Route for the next Return, and the focus visits no other control
+// on its way. A focus the user moves elsewhere stays there.
+TEST_F(DesktopKeysTest, TheFocusStaysWhereTheUserPutItOrComesBackToTraceRoute) {
     struct Case {
         const char* during;  // the control focused, and pressed Return on, at the first probe
-        const char* after;
+        std::vector<std::string> visits;  // the controls the focus moves to from the first press
     };
     const Case cases[] = {
-        {nullptr, "Command1"},
-        {"cmdStop", "Command1"},
-        {"Text4", "Text4"},
+        {nullptr, {"cmdStop", "Command1"}},
+        {"cmdStop", {"cmdStop", "Command1"}},
+        {"Text4", {"cmdStop", "Text4"}},
+        {"List1", {"cmdStop", "List1"}},
     };
     for (const Case& c : cases) {
         const std::string what = c.during ? c.during : "nothing";
@@ -202,12 +205,18 @@ TEST_F(DesktopKeysTest, TheFocusComesBackToTraceRouteWhenTheTraceEnds) {
         };
         auto* button = child<QPushButton>("Command1");
         button->setFocus(Qt::OtherFocusReason);
+        std::vector<std::string> visits;
+        const QMetaObject::Connection watch =
+            QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+                visits.push_back(now ? now->objectName().toStdString() : "nothing");
+            });
         press(button, Qt::Key_Return);
-        EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(c.after)) << what;
+        QObject::disconnect(watch);
+        EXPECT_EQ(visits, c.visits) << what;
         const int before = traces();
         echo.duringSend = nullptr;
         press(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(traces(), before + (std::string(c.after) == "Command1" ? 1 : 0)) << what;
+        EXPECT_EQ(traces(), before + (c.visits.back() == "Command1" ? 1 : 0)) << what;
     }
 }
 

@@ -143,7 +143,7 @@ TEST(ReportText, SingleTraceIsTheReportsLines) {
               "\nDestination unreachable.");
 }
 
-// How each end shows: only the two the report writes a line for add one.
+// How each end shows: only the three the report writes a line for add one.
 TEST(ReportText, EndsAsTheTraceWroteThem) {
     const struct {
         EndKind kind;
@@ -158,6 +158,9 @@ TEST(ReportText, EndsAsTheTraceWroteThem) {
         {EndKind::NotStarted, 1, "example.test:\n\nHop #\t1\t<10 ms\t10.0.0.1\n"},
         // Nothing at all before a probe was attempted.
         {EndKind::NotStarted, 0, ""},
+        {EndKind::Stopped, 1, "<10 ms\t10.0.0.1\n\nTrace stopped."},
+        // Stopped before the header: the stop alone.
+        {EndKind::Stopped, 0, "Trace stopped."},
     };
     for (const auto& c : cases) {
         TraceReport r;
@@ -175,7 +178,7 @@ TEST(ReportText, EndsAsTheTraceWroteThem) {
     stopped.hops.resize(2);
     stopped.hops[1].sent = 2;
     EXPECT_EQ(trace::reportText(stopped),
-              "Tracing Route to example.test:\n\nHop #\t1\t<10 ms\t10.0.0.1\n");
+              "Tracing Route to example.test:\n\nHop #\t1\t<10 ms\t10.0.0.1\n\nTrace stopped.");
 }
 
 // The column the last of text in line ends in, in characters.

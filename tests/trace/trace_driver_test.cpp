@@ -24,6 +24,7 @@ using trace::TraceEnd;
 
 const std::string kHeader = "Tracing Route to example.test:\r\n\r\n";
 const std::string kComplete = "\r\nTrace Route Complete";
+const std::string kStopped = "\r\nTrace stopped.";
 
 class TraceDriverTest : public ::testing::Test {
   public:  // the case tables arrange the fixture
@@ -383,7 +384,7 @@ TEST_F(TraceDriverTest, ReleaseFailureAtTheEndShowsTheWarning) {
 }
 
 // Stop from the places where the window's event loop runs during a trace. After it the driver
-// may only close the echo service and release the sockets.
+// may only close the echo service, release the sockets and say in the report that it stopped.
 struct StopCase {
     const char* name;
     std::function<void(TraceDriverTest&, std::function<void()> stop)> arrange;
@@ -408,7 +409,7 @@ TEST_P(TraceStop, EndsAtOnceAndOnlyCleansUp) {
     EXPECT_EQ(driver.TraceRT(), TraceEnd::Stopped);
 
     EXPECT_FALSE(driver.running());
-    EXPECT_EQ(fields.touchedWhileFrozen, 0);
+    EXPECT_EQ(fields.touchedWhileFrozen, 1);
     EXPECT_EQ(fields.list1, c.list1);
     EXPECT_EQ(fields.t4, c.report);
     EXPECT_EQ(log, c.log);
@@ -430,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    };
                                },
                                {"1", "2"},
-                               kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\n",
+                               kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\n" + kStopped,
                                kStoppedWhileProbing},
                       StopCase{"InsideSendEchoAsItsAnswerArrives",
                                [](TraceDriverTest& t, auto stop) {
@@ -440,22 +441,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    };
                                },
                                {"1", "2"},
-                               kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\n",
+                               kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\n" + kStopped,
                                kStoppedWhileProbing},
-                      StopCase{
-                          "InsideYield",
-                          [](TraceDriverTest& t, auto stop) {
-                              t.fields.onYield = [&t, stop] {
-                                  if (t.fields.list1.size() == 2) stop();
-                              };
-                          },
-                          {"1", "2"},
-                          kHeader + "Hop #\t1\t<10 ms\t10.0.0.1\r\nHop #\t2\t<10 ms\t10.0.0.2\r\n",
-                          kStoppedWhileProbing},
+                      StopCase{"InsideYield",
+                               [](TraceDriverTest& t, auto stop) {
+                                   t.fields.onYield = [&t, stop] {
+                                       if (t.fields.list1.size() == 2) stop();
+                                   };
+                               },
+                               {"1", "2"},
+                               kHeader +
+                                   "Hop #\t1\t<10 ms\t10.0.0.1\r\nHop #\t2\t<10 ms\t10.0.0.2\r\n" +
+                                   kStopped,
+                               kStoppedWhileProbing},
                       StopCase{"WhileTheHelperStarts",
                                [](TraceDriverTest& t, auto stop) { t.echo.duringOpen = stop; },
                                {},
-                               "",
+                               "Trace stopped.",
                                {"sockets start", "resolve 'example.test'", "echo open",
                                 "echo cancel", "echo close", "sockets release"}},
                       StopCase{"WhileTheHelperFailsToStart",
@@ -464,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    t.echo.duringOpen = stop;
                                },
                                {},
-                               "",
+                               "Trace stopped.",
                                {"sockets start", "resolve 'example.test'", "echo open",
                                 "echo cancel", "sockets release"}}),
     [](const auto& info) { return std::string(info.param.name); });
