@@ -61,7 +61,11 @@ bool frmShowAllLoggedIn::GetUsers(std::vector<std::string>& UserNames,
     // The window may be closed while the loop yields: the loop then ends at its next step.
     const accounts::UserListHooks hooks{
         &frmShowAllLoggedIn::WidePtrToString,
-        [](const std::string& name) { ui::messageSink().show(name, "", core::MessageIcon::None); },
+        // Escape or the box's close ends the announcements; the names are still collected.
+        [](const std::string& name) {
+            return ui::messageSink().show(name, "", core::MessageIcon::None) ==
+                   core::Dismissal::Button;
+        },
         [this] {
             QCoreApplication::processEvents();
             return !wait_.closing();

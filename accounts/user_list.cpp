@@ -12,6 +12,7 @@ bool collectUsers(std::vector<std::string>& userNames, const std::string& server
     const std::string serverName = serverNameFor(serverNameTyped);
     std::uint32_t resumeHandle = 0;
     std::uint32_t status = kNerrSuccess;
+    bool announcing = true;
     do {
         const UserEnumBatch batch = source.enumUsers(serverName, resumeHandle, waiter, logon);
         status = batch.status;
@@ -20,7 +21,7 @@ bool collectUsers(std::vector<std::string>& userNames, const std::string& server
             const std::size_t index = userNames[0].empty() ? 0 : userNames.size();
             userNames.resize(index + 1);
             userNames[index] = hooks.toText(batch.namePointer());
-            hooks.announce(userNames[index]);
+            if (announcing) announcing = hooks.announce(userNames[index]);
         }
         if (!hooks.yield()) break;
     } while (status == kErrorMoreData);

@@ -37,9 +37,10 @@ std::string escaped(const std::string& text) {
 
 class PrintingSink final : public core::MessageSink {
   public:
-    void show(const std::string& text, const std::string&, core::MessageIcon) override {
+    core::Dismissal show(const std::string& text, const std::string&, core::MessageIcon) override {
         std::printf("box: %s\n", escaped(text).c_str());
         std::fflush(stdout);
+        return core::Dismissal::Button;
     }
 };
 

@@ -11,9 +11,11 @@ namespace bench {
 
 class PrintedMessages final : public core::MessageSink {
   public:
-    void show(const std::string& text, const std::string& title, core::MessageIcon) override {
+    core::Dismissal show(const std::string& text, const std::string& title,
+                         core::MessageIcon) override {
         std::fprintf(stderr, "message box \"%s\": %s\n",
                      (title.empty() ? core::kProgramTitle : title.c_str()), text.c_str());
+        return core::Dismissal::Button;
     }
 };
 

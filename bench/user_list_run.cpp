@@ -17,7 +17,10 @@ namespace {
 
 class CountedBoxes final : public core::MessageSink {
   public:
-    void show(const std::string&, const std::string&, core::MessageIcon) override { ++count; }
+    core::Dismissal show(const std::string&, const std::string&, core::MessageIcon) override {
+        ++count;
+        return core::Dismissal::Button;
+    }
     long count = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ui/dismissal_watch.h"
 #include "ui/line_breaks.h"
 #include "ui/message_text.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 class QtMessageSink final : public core::MessageSink {
   public:
-    void show(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+    core::Dismissal show(const std::string& text, const std::string& title,
+                         core::MessageIcon icon) override {
         QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
         if (icon == core::MessageIcon::Information) qtIcon = QMessageBox::Information;
         if (icon == core::MessageIcon::Warning) qtIcon = QMessageBox::Warning;
@@ -22,7 +24,9 @@ class QtMessageSink final : public core::MessageSink {
         // The text is often from outside (names, answers): never read as markup.
         box.setTextFormat(Qt::PlainText);
         showTextForCopying(box);
+        const DismissalWatch watch(box);
         box.exec();
+        return watch.escaped() ? core::Dismissal::Escape : core::Dismissal::Button;
     }
 };
 
@@ -30,9 +34,10 @@ core::MessageSink* replacement = nullptr;
 
 class ForwardingSink final : public core::MessageSink {
   public:
-    void show(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+    core::Dismissal show(const std::string& text, const std::string& title,
+                         core::MessageIcon icon) override {
         static QtMessageSink real;
-        (replacement ? *replacement : static_cast<core::MessageSink&>(real))
+        return (replacement ? *replacement : static_cast<core::MessageSink&>(real))
             .show(text, title, icon);
     }
 };

@@ -73,6 +73,26 @@ TEST_F(FrmShowAllLoggedInTest, AnnouncesEachAccountAndAppendsThemPressAfterPress
     EXPECT_EQ(lines(), (QStringList{"anna", "bert", "J\u00f6rg", "carl"}));
 }
 
+TEST_F(FrmShowAllLoggedInTest, EscapeEndsThePressesAnnouncementsAndTheListIsStillComplete) {
+    const std::deque<accounts::UserEnumBatch> four = {
+        batch(kErrorMoreData, u"anna"), batch(kErrorMoreData, u"bert"),
+        batch(kErrorMoreData, u"carl"), batch(kNerrSuccess, u"dora")};
+    script(four);
+    messages.escapeAt = 2;
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"anna", "bert"}));
+    EXPECT_EQ(lines(), (QStringList{"anna", "bert", "carl", "dora"}));
+    EXPECT_EQ(source.calls.size(), 4u);
+
+    // The next press announces again.
+    messages.messages.clear();
+    messages.escapeAt.reset();
+    script(four);
+    QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);
+    EXPECT_EQ(messages.messages.size(), 4u);
+    EXPECT_EQ(window->lstUsers->count(), 8);
+}
+
 TEST_F(FrmShowAllLoggedInTest, AFailingFirstCallAppendsOneEmptyLineAndNoBox) {
     script({batch(5)});
     QTest::mouseClick(window->cmdGetUsers, Qt::LeftButton);

@@ -161,7 +161,7 @@ TEST_F(NetapiClientTest, NamedUsersAreHandedOutOnePerCallAndALateFailureComesLas
         accounts::collectUsers(
             names, typed, source, waiter, logon,
             {[](const char16_t* p) { return QString::fromUtf16(p).toStdString(); },
-             [](const std::string&) {}, [] { return true; }});
+             [](const std::string&) { return true; }, [] { return true; }});
         return names;
     };
     answer("right");

@@ -38,12 +38,15 @@ Outcome collect(std::deque<accounts::UserEnumBatch> batches, const std::string& 
     Outcome run;
     run.names = {"stale", "entries"};
     core::PollWaiter waiter;
-    const accounts::UserListHooks hooks{
-        utf8, [&](const std::string& name) { run.announced.push_back(name); },
-        [&] {
-            ++run.yields;
-            return true;
-        }};
+    const accounts::UserListHooks hooks{utf8,
+                                        [&](const std::string& name) {
+                                            run.announced.push_back(name);
+                                            return true;
+                                        },
+                                        [&] {
+                                            ++run.yields;
+                                            return true;
+                                        }};
     accounts::WindowLogon logon;
     EXPECT_TRUE(accounts::collectUsers(run.names, typed, source, waiter, logon, hooks));
     run.calls = source.calls;
@@ -93,7 +96,7 @@ TEST(CollectUsers, ANullNameLeavesTheFirstPlaceToTheNextName) {
     core::PollWaiter waiter;
     accounts::WindowLogon logon;
     accounts::collectUsers(names, "", source, waiter, logon,
-                           {utf8, [](const std::string&) {}, [] { return true; }});
+                           {utf8, [](const std::string&) { return true; }, [] { return true; }});
     EXPECT_EQ(names, (std::vector<std::string>{"x", "y"}));
 }
 
@@ -104,7 +107,7 @@ TEST(CollectUsers, EndsWhenTheWindowGoesAway) {
     core::PollWaiter waiter;
     accounts::WindowLogon logon;
     accounts::collectUsers(names, "", source, waiter, logon,
-                           {utf8, [](const std::string&) {}, [] { return false; }});
+                           {utf8, [](const std::string&) { return true; }, [] { return false; }});
     EXPECT_EQ(names, std::vector<std::string>{"a"});
     EXPECT_EQ(source.calls.size(), 1u);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,19 @@ struct RecordedMessage {
 
 class MessageRecorder final : public core::MessageSink {
   public:
-    void show(const std::string& text, const std::string& title, core::MessageIcon icon) override {
+    core::Dismissal show(const std::string& text, const std::string& title,
+                         core::MessageIcon icon) override {
         messages.push_back({text, title, icon});
         if (during) during(text);
+        return escapeAt && messages.size() == *escapeAt ? core::Dismissal::Escape
+                                                        : core::Dismissal::Button;
     }
     std::vector<RecordedMessage> messages;
     // Runs while each box is up, as the user's actions while it waits to be dismissed would.
     std::function<void(const std::string& text)> during;
+    // The box, counted from 1 over all recorded, that the user leaves with Escape; the others
+    // with their button.
+    std::optional<std::size_t> escapeAt;
 };
 
 }  // namespace test

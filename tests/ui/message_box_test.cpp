@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+
 #include "tests/support/qt_test_app.h"
 #include "tests/support/real_message_boxes.h"
 
@@ -30,6 +37,45 @@ TEST(MessageBox, ShowsItsTextLiterallyUnderTheProgramsTitleOrItsOwn) {
         EXPECT_EQ(boxes.shown[0].text, c.shownText);
         EXPECT_EQ(boxes.shown[0].title, c.shownTitle);
         EXPECT_FALSE(boxes.shown[0].markup) << c.text;
+    }
+}
+
+TEST(MessageBox, SaysWhetherItWasLeftWithEscapeOrTheWindowsCloseRatherThanItsButton) {
+    test::qtApp();
+    using Act = std::function<void(QMessageBox&)>;
+    const auto key = [](Qt::Key k) {
+        return [k](QMessageBox& box) {
+            // To the control with the focus, which hands on what it does not take.
+            QApplication::setActiveWindow(&box);
+            QWidget* focus = box.focusWidget();
+            EXPECT_NE(focus, nullptr);
+            QTest::keyClick(focus ? focus : &box, k);
+        };
+    };
+    const struct {
+        const char* how;
+        Act act;
+        core::Dismissal said;
+    } cases[] = {
+        {"a click on OK", [](QMessageBox& box) { box.buttons().front()->click(); },
+         core::Dismissal::Button},
+        {"Return", key(Qt::Key_Return), core::Dismissal::Button},
+        {"Space", key(Qt::Key_Space), core::Dismissal::Button},
+        {"Escape", key(Qt::Key_Escape), core::Dismissal::Escape},
+        {"the window's close",
+         // Through the window, as its close box and Alt+F4 do.
+         [](QMessageBox& box) { box.windowHandle()->close(); }, core::Dismissal::Escape},
+    };
+    for (const auto& c : cases) {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << c.how;
+            c.act(*box);
+            acted = true;
+        });
+        EXPECT_EQ(ui::messageSink().show("anna", "", core::MessageIcon::None), c.said) << c.how;
+        EXPECT_TRUE(acted) << c.how;
     }
 }
 
