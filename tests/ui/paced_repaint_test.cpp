@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <chrono>
+#include <vector>
 
 #include "tests/support/event_counter.h"
 #include "tests/support/qt_test_app.h"
@@ -79,16 +81,32 @@ TEST_F(PacedRepaintTest, ChangeIsPaintedWithinAFrameWithoutAnotherYield) {
 
 TEST_F(PacedRepaintTest, LoopThatOnlyYieldsIsPaintedEveryOtherFrame) {
     // As a trace whose answers are all read without sleeping: no wait turns the event loop.
+    // A loaded machine may not run the loop for tens of milliseconds, so each yield is judged by
+    // when it came: one that starts two frames after the last paint paints, once a yield before
+    // it has seen the change waiting.
     paints.count = 0;
     repaints.hold();
     QElapsedTimer clock;
     clock.start();
+    std::chrono::nanoseconds lastPaint{0};  // hold() started the first frame, just before
+    bool changeSeen = false;
+    std::vector<std::chrono::nanoseconds> unpainted;
     for (int changes = 1; clock.elapsed() < 160; ++changes) {
         label->setText(QString::number(changes));
+        const std::chrono::nanoseconds start{clock.nsecsElapsed()};
+        const int before = paints.count;
         repaints.yield();
+        if (paints.count != before) {
+            lastPaint = std::chrono::nanoseconds(clock.nsecsElapsed());
+            changeSeen = false;
+            continue;
+        }
+        if (changeSeen && start - lastPaint >= 32ms) unpainted.push_back(start - lastPaint);
+        changeSeen = true;
     }
     const qint64 took = clock.elapsed();
-    EXPECT_GE(paints.count, took / 32 - 1);
+    EXPECT_TRUE(unpainted.empty()) << unpainted.size() << " yields, the first "
+                                   << unpainted.front().count() / 1000 << " us after a paint";
     EXPECT_LE(paints.count, took / 16 + 2);
     repaints.release();
 }
