@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -100,6 +101,11 @@ TEST_F(ThreadedNameLookupsTest, LookupsAskedTogetherRunTogetherUpToTheLimit) {
     ask({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     ASSERT_TRUE(resolver->awaitRunning(ThreadedNameLookups::kUseful));
     EXPECT_FALSE(resolver->awaitRunning(ThreadedNameLookups::kUseful + 1, 100ms));
+    // The first asked are the first to run, in whatever order their threads reach the resolver.
+    std::vector<std::string> first = resolver->asked(), hopsOneToEight;
+    for (int k = 1; k <= 8; ++k) hopsOneToEight.push_back(hop(k));
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, hopsOneToEight);
 
     resolver->release();
     ASSERT_TRUE(resolver->awaitReturned(10));
@@ -129,6 +135,31 @@ TEST_F(ThreadedNameLookupsTest, AnAnswerAfterItsBoundOrAfterAbandonIsDropped) {
         std::this_thread::sleep_for(50ms);
         mailbox.runUntil([&] { return mailbox.waiting() == 0; });
         EXPECT_TRUE(answers.empty()) << c.name;
+    }
+}
+
+// A lookup that waits for a thread is never started once it has been given up.
+TEST_F(ThreadedNameLookupsTest, QueuedLookupGivenUpNeverRuns) {
+    const struct {
+        const char* name;
+        std::function<void(ThreadedNameLookups&)> giveUp;
+    } cases[] = {
+        {"its bound passed", [](ThreadedNameLookups&) { std::this_thread::sleep_for(150ms); }},
+        {"abandoned", [](ThreadedNameLookups& l) { l.abandon(); }},
+    };
+    for (const auto& c : cases) {
+        resolver = std::make_shared<test::ScriptedReverseResolver>();
+        lookups = std::make_unique<ThreadedNameLookups>(resolver, mailbox.post());
+        resolver->hang("*");
+        ask({1, 2, 3, 4, 5, 6, 7, 8});
+        ask({9}, 100ms);
+        ASSERT_TRUE(resolver->awaitRunning(ThreadedNameLookups::kUseful)) << c.name;
+        c.giveUp(*lookups);
+
+        resolver->release();
+        ASSERT_TRUE(resolver->awaitReturned(ThreadedNameLookups::kUseful)) << c.name;
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(resolver->asked().size(), std::size_t(ThreadedNameLookups::kUseful)) << c.name;
     }
 }
 

@@ -1,6 +1,6 @@
 // Test double of the reverse resolver: names from a table, and addresses whose lookups hang
 // until the test lets them go, as a resolver whose server never answers does; safe to call from
-// several threads, and it counts how many lookups run at once.
+// several threads, and it counts how many lookups run at once and keeps which were asked.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/reverse_resolver.h"
 
@@ -39,6 +40,7 @@ class ScriptedReverseResolver final : public core::ReverseResolver {
         const std::string text = core::ipText(address);
         std::unique_lock lock(mutex_);
         ++running_;
+        asked_.push_back(text);
         mostAtOnce_ = std::max(mostAtOnce_, running_);
         changed_.notify_all();
         changed_.wait(lock, [&] { return !hanging_.contains(text) && !hanging_.contains("*"); });
@@ -64,12 +66,18 @@ class ScriptedReverseResolver final : public core::ReverseResolver {
         const std::lock_guard lock(mutex_);
         return mostAtOnce_;
     }
+    // The addresses whose lookups have started, in the order they started.
+    std::vector<std::string> asked() const {
+        const std::lock_guard lock(mutex_);
+        return asked_;
+    }
 
   private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, std::string> names_;
     std::set<std::string> hanging_;
+    std::vector<std::string> asked_;
     int running_ = 0, mostAtOnce_ = 0, returned_ = 0;
 };
 
