@@ -57,7 +57,7 @@ Form1::Form1(AppServices services, QWidget* parent)
       services_(services),
       driver_(std::make_unique<trace::TraceDriver>(
           static_cast<trace::TraceFields&>(*this),
-          trace::TraceServices{services.sockets, services.resolver, services.echo,
+          trace::TraceServices{services.sockets, services.resolver, lookupWaiter_, services.echo,
                                ui::messageSink()})),
       hopNames_(services.names, *this) {
     setObjectName(QStringLiteral("Form1"));
@@ -251,6 +251,7 @@ void Form1::prepareNextTrace() {
     // delays no trace and no paint.
     QTimer::singleShot(std::chrono::milliseconds(50), this, [this] {
         services_.echo.prepare();
+        services_.resolver.prepare();
         hopNames_.prepare();
     });
 }

@@ -11,6 +11,7 @@
 #include "app/app_services.h"
 #include "trace/hop_names.h"
 #include "trace/trace_fields.h"
+#include "ui/event_loop_waiter.h"
 
 class AboutTraceRoute;
 class connectionStatus;
@@ -89,6 +90,7 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     void addWaitingNames();
 
     AppServices services_;
+    ui::EventLoopWaiter lookupWaiter_;  // the trace's wait for its host's address
     std::unique_ptr<trace::TraceDriver> driver_;
     trace::HopNames hopNames_;
     // Where each hop line of the report starts, and what it read once written or named.

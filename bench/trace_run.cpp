@@ -7,9 +7,10 @@
 // option starts off and the user's stay as they are).
 // Prints Text4, the lines "Text1: ..." and "List1: ..." and last "elapsed_ms: ..." (from the click
 // until the report holds its last line); message boxes, "shown_ms: ..." (until that line is
-// painted), the longest gap between event-loop turns during the trace and, with --names,
-// "names_ms: ..." (until the last name has been painted) and "settled_ms: ..." (until every
-// lookup had settled or passed its bound; -1: not within 10 s) go to standard error.
+// painted), the longest gap between event-loop turns from the click to the trace's end (its
+// host lookup included) and, with --names, "names_ms: ..." (until the last name has been
+// painted) and "settled_ms: ..." (until every lookup had settled or passed its bound; -1: not
+// within 10 s) go to standard error.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -149,6 +150,9 @@ int main(int argc, char* argv[]) {
     NameWatch watch(form);
     QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
     const double ms = elapsed.nsecsElapsed() / 1e6;
+    // Up to the trace's end: a trace that ends without turning the event loop (a lookup that
+    // blocks, then fails) is one gap from the click.
+    longestGap = std::max(longestGap, sinceTick.elapsed());
     watch.start();
     ticker.stop();
     // The window paints what is new on the event loop's next turn.

@@ -1,24 +1,21 @@
 // Name lookups that nothing can cancel, run on a bounded set of threads of their own.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "core/lookup_threads.h"
 #include "core/name_lookups.h"
 #include "core/reverse_resolver.h"
 
 namespace core {
 
-// A lookup that hangs cannot be ended, only left to itself. So: at most kUseful lookups run at
-// a time whose answers could still be shown; one that passes its bound or is abandoned stops
-// counting, and the next starts on a thread of its own, up to kMostThreads threads in all (then
-// it waits for a thread, and is dropped unstarted once its bound has passed). Threads beyond
-// kUseful end when their lookup returns; the others wait for the next lookup. Lookups asked
-// together start together: the owner's thread starts a thread only when none is free, and each
-// thread that takes a lookup while others wait starts the next.
+// On LookupThreads: at most kUseful lookups at a time whose answers could still be shown, and
+// kMostThreads threads in all, hung ones included.
 class ThreadedNameLookups final : public NameLookups {
   public:
     // Hands work over to the owner's thread, to run there later; called from the lookup threads.
@@ -42,8 +39,7 @@ class ThreadedNameLookups final : public NameLookups {
     int threads() const;
 
   private:
-    struct Shared;
-    using Clock = std::chrono::steady_clock;
+    using Clock = LookupThreads::Clock;
     struct Asked {
         Clock::time_point deadline;
         Answer answer;
@@ -54,9 +50,13 @@ class ThreadedNameLookups final : public NameLookups {
         void settle(std::uint64_t id, const std::optional<std::string>& name);
     };
 
+    std::shared_ptr<ReverseResolver> resolver_;
+    Post post_;
     std::shared_ptr<Desk> desk_;
-    std::shared_ptr<Shared> shared_;
+    // abandon() starts a new round; a lookup is wanted in its own round alone.
+    std::shared_ptr<std::atomic<std::uint64_t>> round_;
     std::uint64_t nextId_ = 0;
+    LookupThreads threads_;
 };
 
 }  // namespace core

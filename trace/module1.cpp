@@ -16,9 +16,10 @@ void StopSockets(core::SocketLibrary& sockets, core::MessageSink& messages) {
                       core::MessageIcon::Warning);
 }
 
-std::string ResolveHostText(core::HostResolver& resolver, const std::string& hostText) {
-    const auto address = resolver.firstAddress(hostText);
-    return address ? AddressToText(*address) : std::string();
+ResolvedText ResolveHostText(core::HostResolver& resolver, const std::string& hostText,
+                             core::FdWaiter& waiter) {
+    const core::ResolvedHost found = resolver.firstAddress(hostText, waiter);
+    return {found.address ? AddressToText(*found.address) : std::string(), found.cancelled};
 }
 
 std::string AddressToText(const core::IpAddress& address) {

@@ -3,6 +3,7 @@
 #include "trace/trace_driver.h"
 
 #include "core/dotted_address.h"
+#include "core/fd_waiter.h"
 #include "core/ip_address.h"
 #include "core/message_sink.h"
 #include "trace/hop_report.h"
@@ -70,7 +71,10 @@ EndKind TraceDriver::endKind(TraceEnd end) const {
 void TraceDriver::stop() {
     if (!running_) return;
     stopRequested_ = true;
-    services_.echo.cancel();
+    if (resolving_)
+        services_.lookupWaiter.cancel();
+    else
+        services_.echo.cancel();
 }
 
 TraceEnd TraceDriver::run() {
@@ -90,7 +94,15 @@ TraceEnd TraceDriver::run() {
     }
 
     report_.target.input = fields_.hostText();
-    const std::string target = Module1::ResolveHostText(services_.resolver, report_.target.input);
+    resolving_ = true;
+    const Module1::ResolvedText resolved =
+        Module1::ResolveHostText(services_.resolver, report_.target.input, services_.lookupWaiter);
+    resolving_ = false;
+    if (resolved.cancelled || stopRequested_) {
+        Module1::StopSockets(services_.sockets, services_.messages);
+        return TraceEnd::Stopped;
+    }
+    const std::string& target = resolved.text;
     if (target.empty()) {
         tell("Unable to resolve the host name");
         Module1::StopSockets(services_.sockets, services_.messages);

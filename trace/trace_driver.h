@@ -10,6 +10,7 @@
 #include "trace/trace_report.h"
 
 namespace core {
+class FdWaiter;
 class HostResolver;
 class MessageSink;
 class SocketLibrary;
@@ -33,6 +34,7 @@ enum class TraceEnd {
 struct TraceServices {
     core::SocketLibrary& sockets;
     core::HostResolver& resolver;
+    core::FdWaiter& lookupWaiter;  // for the host's address, the window live
     EchoService& echo;
     core::MessageSink& messages;
 };
@@ -76,6 +78,7 @@ class TraceDriver {
     int maxTtl_;
     TraceReport report_;
     bool running_ = false;
+    bool resolving_ = false;
     bool stopRequested_ = false;
 };
 

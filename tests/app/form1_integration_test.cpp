@@ -264,4 +264,33 @@ TEST(TraceFamily, FollowsTheTypedHost) {
     }
 }
 
+// A name whose DNS server never answers, with the resolver told to wait 2 s once: both families
+// are asked at once, so the trace says so after one wait, not two, and the window turns its event
+// loop all the while. The name ends in a dot, so no search domain adds a wait of its own.
+TEST(TraceFamily, UnansweredNameFailsAfterOneResolverWaitWithTheWindowLive) {
+    if (const std::string why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+    NetnsChain chain({.routers = 1});
+    const std::string client = chain.clientNamespace();
+    chain.setHosts(client, "127.0.0.1 localhost\n");
+    chain.setResolvConf(client, "nameserver 127.0.0.1\noptions timeout:2 attempts:1\n");
+    for (const char* protocol : {"udp", "tcp"})
+        ASSERT_EQ(chain.runIn(client, {"iptables", "-A", "INPUT", "-p", protocol, "--dport", "53",
+                                       "-j", "DROP"}),
+                  0);
+    auto argv = chain.clientExecPrefix();
+    argv.insert(argv.end(), {OSTRELLE_TRACE_RUN, "--probe", OSTRELLE_PROBE_PATH, "never.test."});
+    std::string output;
+    ASSERT_EQ(testnet::runCommand(argv, &output), 0) << output;
+
+    EXPECT_NE(output.find(": Unable to resolve the host name\n"), std::string::npos) << output;
+    const auto figure = [&output](const std::string& label) {
+        const auto at = output.find(label + ": ");
+        return at == std::string::npos ? -1.0 : std::stod(output.substr(at + label.size() + 2));
+    };
+    EXPECT_GT(figure("elapsed_ms"), 1900) << output;
+    EXPECT_LT(figure("elapsed_ms"), 3500) << output;
+    EXPECT_GE(figure("max_event_gap_ms"), 0) << output;
+    EXPECT_LT(figure("max_event_gap_ms"), 1000) << output;
+}
+
 }  // namespace

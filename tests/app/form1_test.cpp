@@ -385,6 +385,45 @@ TEST_F(Form1Test, StopAndClosingEndARunningTrace) {
     }
 }
 
+// A name whose DNS server never answers: while its lookup waits the window takes input and
+// paints it, and Stop or closing the window ends the wait at once.
+TEST_F(Form1Test, UnansweredNameKeepsTheWindowLiveAndStopEndsTheWait) {
+    using Action = std::function<void()>;
+    const std::map<std::string, Action> enders = {
+        {"Stop", [&] { QTest::mouseClick(child<QPushButton>("cmdStop"), Qt::LeftButton); }},
+        {"close", [&] { form->close(); }},
+    };
+    resolver.unanswered = std::chrono::minutes(1);
+    for (const auto& [what, ender] : enders) {
+        form->show();
+        resolver.asked.clear();
+        child<QComboBox>("Combo1")->setCurrentText("never.test");
+        auto* typedInto = child<QLineEdit>("Text3");
+        test::EventCounter paints(QEvent::Paint, [&](QObject* o) { return o == typedInto; });
+        int paintedDuringWait = -1;
+        QTimer::singleShot(50, [&] {
+            paints.count = 0;
+            QTest::keyClick(typedInto, Qt::Key_7);
+        });
+        QTimer::singleShot(150, [&] {
+            paintedDuringWait = paints.count;
+            ender();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+
+        EXPECT_LT(clock.elapsed(), 10000) << what;
+        EXPECT_GE(paintedDuringWait, 1) << what;
+        EXPECT_EQ(typedInto->text(), "327") << what;
+        EXPECT_EQ(resolver.asked, std::vector<std::string>{"never.test"}) << what;
+        EXPECT_EQ(log, test::Log{}) << what << ": the echo service is not opened";
+        EXPECT_TRUE(messages.messages.empty()) << what;
+        EXPECT_TRUE(child<QPushButton>("Command1")->isEnabled()) << what;
+        typedInto->setText("32");
+    }
+}
+
 TEST_F(Form1Test, ExitEndsTheProgramAtOnceInTheMiddleOfATrace) {
     int probes = 0;
     echo.duringSend = [&](int ttl) {

@@ -1,5 +1,7 @@
 // Test double of the host resolver: a table of names and their addresses (dotted IPv4 or IPv6
-// text); every name asked is kept, and written to a call log when given one.
+// text); every name asked is kept, and written to a call log when given one. A name not in the
+// table waits unanswered, with the caller's waiter, for as long as unanswered says, as a DNS
+// server that never answers makes it; a wait cancelled is logged.
 #pragma once
 
 #include <map>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "core/dotted_address.h"
+#include "core/fd_waiter.h"
 #include "core/host_resolver.h"
 #include "core/ip_address.h"
 #include "tests/support/call_log.h"
@@ -21,15 +24,22 @@ class FakeHostResolver final : public core::HostResolver {
 
     std::map<std::string, std::string> hosts;  // name -> dotted IPv4 or IPv6 address
     std::vector<std::string> asked;
+    core::Clock::duration unanswered{};
+    int prepared = 0;
 
     std::optional<std::uint32_t> firstIPv4(const std::string& host) override {
         const auto found = look(host);
         return found ? core::parseDotted(*found) : std::nullopt;
     }
-    std::optional<core::IpAddress> firstAddress(const std::string& host) override {
-        const auto found = look(host);
-        return found ? core::parseIpAddress(*found) : std::nullopt;
+    core::ResolvedHost firstAddress(const std::string& host, core::FdWaiter& waiter) override {
+        if (const auto found = look(host)) return {core::parseIpAddress(*found)};
+        const bool cancelled =
+            unanswered > core::Clock::duration::zero() &&
+            waiter.pauseUntil(core::Clock::now() + unanswered) == core::WaitResult::Cancelled;
+        if (cancelled && log_) log_->push_back("resolve cancelled");
+        return {std::nullopt, cancelled};
     }
+    void prepare() override { ++prepared; }
 
   private:
     std::optional<std::string> look(const std::string& host) {

@@ -5,6 +5,7 @@
 
 #include "tests/support/fake_host_resolver.h"
 #include "tests/support/fake_socket_library.h"
+#include "tests/support/fake_waiter.h"
 #include "tests/support/message_recorder.h"
 
 namespace {
@@ -13,8 +14,9 @@ TEST(Module1, ResolveHostTextPassesTheTextUntrimmed) {
     test::Log log;
     test::FakeHostResolver resolver(log);
     resolver.hosts = {{" example.test", "192.0.2.9"}};
-    EXPECT_EQ(trace::Module1::ResolveHostText(resolver, " example.test"), "192.0.2.9");
-    EXPECT_EQ(trace::Module1::ResolveHostText(resolver, "example.test"), "");
+    test::FakeWaiter waiter;
+    EXPECT_EQ(trace::Module1::ResolveHostText(resolver, " example.test", waiter).text, "192.0.2.9");
+    EXPECT_EQ(trace::Module1::ResolveHostText(resolver, "example.test", waiter).text, "");
     EXPECT_EQ(log, (test::Log{"resolve ' example.test'", "resolve 'example.test'"}));
 }
 

@@ -8,6 +8,7 @@
 #include "tests/support/fake_host_resolver.h"
 #include "tests/support/fake_socket_library.h"
 #include "tests/support/fake_trace_fields.h"
+#include "tests/support/fake_waiter.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/scripted_echo.h"
 #include "trace/report_text.h"
@@ -36,7 +37,8 @@ class TraceDriverTest : public ::testing::Test {
     test::FakeHostResolver resolver{log};
     test::ScriptedEcho echo{log};
     test::MessageRecorder messages;
-    trace::TraceDriver driver{fields, {sockets, resolver, echo, messages}};
+    test::FakeWaiter lookupWaiter;
+    trace::TraceDriver driver{fields, {sockets, resolver, lookupWaiter, echo, messages}};
 
     // The report's text as the window shows it, and as its document writes it.
     std::string shown() const {
@@ -454,6 +456,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Hop #\t1\t<10 ms\t10.0.0.1\r\nHop #\t2\t<10 ms\t10.0.0.2\r\n" +
                                    kStopped,
                                kStoppedWhileProbing},
+                      StopCase{"WhileTheHostResolves",
+                               [](TraceDriverTest& t, auto stop) {
+                                   t.resolver.hosts.clear();
+                                   t.resolver.unanswered = std::chrono::minutes(1);
+                                   t.lookupWaiter.duringWait = stop;
+                               },
+                               {},
+                               "Trace stopped.",
+                               {"sockets start", "resolve 'example.test'", "resolve cancelled",
+                                "sockets release"}},
                       StopCase{"WhileTheHelperStarts",
                                [](TraceDriverTest& t, auto stop) { t.echo.duringOpen = stop; },
                                {},
@@ -535,7 +547,7 @@ TEST_F(TraceDriverTest, FirstProbeUnsendableIsNoStart) {
 }
 
 TEST_F(TraceDriverTest, MaxTtlIsTheLastProbed) {
-    trace::TraceDriver limited{fields, {sockets, resolver, echo, messages}, 2};
+    trace::TraceDriver limited{fields, {sockets, resolver, lookupWaiter, echo, messages}, 2};
     echo.path = {
         {1, {router("10.0.0.1")}}, {2, {router("10.0.0.2")}}, {3, {echoFrom("192.0.2.9")}}};
     EXPECT_EQ(limited.TraceRT(), TraceEnd::TtlExhausted);
