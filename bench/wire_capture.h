@@ -1,0 +1,50 @@
+// A trace's ICMP as it crossed one network link: each echo request sent and each answer
+// received, with the time the kernel saw it there, and the stages of a trace read from them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Milliseconds on the clock the kernel stamps captured packets with (CLOCK_REALTIME).
+double wallClockMs();
+
+struct WirePacket {
+    double ms;  // wallClockMs() when it crossed the link
+    bool sent;  // an echo request going out; else an ICMP answer coming in
+};
+
+// Captures ICMP and ICMPv6 echo requests going out of an interface and the answers coming in
+// (neighbour discovery and other link chatter left out), kept by the kernel until take().
+// Needs root (a packet socket) in the interface's network namespace.
+class WireCapture {
+  public:
+    WireCapture() = default;
+    ~WireCapture();
+    WireCapture(const WireCapture&) = delete;
+    WireCapture& operator=(const WireCapture&) = delete;
+
+    bool open(const std::string& interface, std::string& why);
+    // Everything captured since open() or the last take(), in order.
+    std::vector<WirePacket> take();
+
+  private:
+    int fd_ = -1;
+};
+
+struct WireStages {
+    double firstProbe = -1;  // from the start to the first request, ms; -1: none was sent
+    double answerGap = -1;   // median from an answer to the request after it, ms; -1: none
+    double lastAnswer = -1;  // when the last answer came, on wallClockMs(); -1: none came
+    int probes = 0;
+    int answers = 0;
+};
+
+// The stages of one trace that started at startMs (on wallClockMs()).
+WireStages stagesOf(const std::vector<WirePacket>& packets, double startMs);
+
+// "name: value" lines of the stages, for a runner's standard error.
+void printStages(const WireStages& stages);
+
+}  // namespace bench
