@@ -5,16 +5,22 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -32,6 +38,11 @@
 #include "connection/connection_status.h"
 #include "dns/frm_mx_query.h"
 #include "trace/about_trace_route.h"
+#include "trace/hop_report.h"
+#include "trace/report_csv.h"
+#include "trace/report_format.h"
+#include "trace/report_json.h"
+#include "trace/report_text.h"
 #include "trace/trace_driver.h"
 #include "ui/accessible_names.h"
 #include "ui/desktop_keys.h"
@@ -49,6 +60,29 @@ namespace {
 QString hopNamesSetting() { return QStringLiteral("View/HopNames"); }
 
 const QEvent::Type kTracePainted = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// The save dialog's filters, in the order of trace::ReportFormat.
+const char* const kReportFilters[] = {"Text (*.txt)", "CSV (*.csv)", "JSON (*.json)"};
+
+trace::ReportFormat formatOfFilter(const QString& filter) {
+    for (int f = 0; f < 3; ++f)
+        if (filter == QLatin1String(kReportFilters[f])) return static_cast<trace::ReportFormat>(f);
+    return trace::ReportFormat::Text;
+}
+
+// Writes the whole document or nothing: a temporary file in the same folder, renamed at the end.
+// Empty on success, else what the user is told.
+QString saveDocument(const QString& path, const std::string& document) {
+    QSaveFile file(path);
+    // What cannot be opened is the temporary file beside it: the folder is what refuses.
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("The report could not be saved in the folder %1: %2.")
+            .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), file.errorString());
+    const auto size = static_cast<qint64>(document.size());
+    if (file.write(document.data(), size) == size && file.commit()) return {};
+    return QStringLiteral("The report could not be saved as %1: %2.")
+        .arg(QDir::toNativeSeparators(path), file.errorString());
+}
 
 }  // namespace
 
@@ -169,6 +203,11 @@ void Form1::buildMenus() {
     };
 
     QMenu* MnuFile = menu(menuBar(), "MnuFile", QStringLiteral("&File"));
+    mnuFileSaveReport =
+        addMenuItem(MnuFile, "mnuFileSaveReport", QStringLiteral("Save Report &As..."));
+    mnuFileSaveReport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(mnuFileSaveReport, &QAction::triggered, this, &Form1::mnuFileSaveReport_Click);
+    separator(MnuFile, "mnuFileSaveLine");
     QMenu* MnuFileNTOnly = menu(MnuFile, "MnuFileNTOnly", QStringLiteral("NT Only"));
     connect(addMenuItem(MnuFileNTOnly, "mnuFileValidateUser", QStringLiteral("Validate User")),
             &QAction::triggered, this, &Form1::mnuFileValidateUser_Click);
@@ -184,6 +223,12 @@ void Form1::buildMenus() {
     separator(MnuFile, "Mnuline");
     connect(addMenuItem(MnuFile, "mnuFileExit", QStringLiteral("E&xit")), &QAction::triggered, this,
             &Form1::mnuFileExit_Click);
+
+    QMenu* mnuEdit = menu(menuBar(), "mnuEdit", QStringLiteral("&Edit"));
+    mnuEditCopyReport = addMenuItem(mnuEdit, "mnuEditCopyReport", QStringLiteral("&Copy Report"));
+    mnuEditCopyReport->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(mnuEditCopyReport, &QAction::triggered, this, &Form1::mnuEditCopyReport_Click);
+    enableReportCommands();
 
     QMenu* mnuView = menu(menuBar(), "mnuView", QStringLiteral("&View"));
     mnuViewHopNames = addMenuItem(mnuView, "mnuViewHopNames", QStringLiteral("Hop &Names"));
@@ -214,7 +259,10 @@ void Form1::TraceRT() {
     hopNames_.traceStarted();
     hopLines_.clear();
     waitingNames_.clear();
+    mnuFileSaveReport->setEnabled(false);
+    mnuEditCopyReport->setEnabled(false);
     driver_->TraceRT();
+    enableReportCommands();
     // The trace's last lines are painted first (that paint is posted at low priority), and its
     // hops' names are asked for and added right after it: lookup threads at work during the
     // paint would slow it.
@@ -264,6 +312,50 @@ void Form1::cmdStop_Click() {
 void Form1::mnuViewHopNames_Click(bool checked) {
     QSettings().setValue(hopNamesSetting(), checked);
     hopNames_.show(checked);
+}
+
+void Form1::enableReportCommands() {
+    const bool traced = !driver_->running() && driver_->report().rounds > 0;
+    mnuFileSaveReport->setEnabled(traced);
+    mnuEditCopyReport->setEnabled(traced);
+}
+
+void Form1::mnuFileSaveReport_Click() {
+    const trace::TraceReport& report = driver_->report();
+    QFileDialog dialog(this, QStringLiteral("Save Report As"));
+    dialog.setObjectName(QStringLiteral("dlgSaveReport"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList filters;
+    for (const char* filter : kReportFilters) filters << QString::fromLatin1(filter);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectFile(QDir::home().filePath(
+        QString::fromStdString(trace::reportFileName(report, trace::ReportFormat::Text))));
+    // Another filter gives a name of ours that filter's extension.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        const QString suffix =
+            QString::fromLatin1(trace::reportFormatExtension(formatOfFilter(filter)));
+        dialog.setDefaultSuffix(suffix);
+        const QString name = dialog.selectedFiles().value(0);
+        if (trace::reportFormatOfFile(name.toStdString()))
+            dialog.selectFile(QFileInfo(name).completeBaseName() + '.' + suffix);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().constFirst();
+    const trace::ReportFormat format = trace::reportFormatOfFile(path.toStdString())
+                                           .value_or(formatOfFilter(dialog.selectedNameFilter()));
+    const QString problem =
+        saveDocument(path, trace::reportDocument(report, format, &trace::reportJson));
+    if (!problem.isEmpty())
+        ui::messageSink().show(problem.toStdString(), {}, core::MessageIcon::Warning);
+}
+
+void Form1::mnuEditCopyReport_Click() {
+    const trace::TraceReport& report = driver_->report();
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(trace::reportText(report)));
+    data->setData(QStringLiteral("text/csv"), QByteArray::fromStdString(trace::reportCsv(report)));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void Form1::mnuFileExit_Click() {
@@ -356,8 +448,9 @@ void Form1::appendHopLine(const std::string& line, const core::IpAddress& addres
     hopNames_.hopReported(address);
 }
 
-void Form1::addToHopLine(std::size_t hop, const std::string& text) {
-    waitingNames_.push_back({hop, QString::fromStdString(text)});
+void Form1::hopNamed(std::size_t hop, const core::IpAddress& address, const std::string& name) {
+    driver_->report().hostNamed(address, name);
+    waitingNames_.push_back({hop, QString::fromStdString(trace::hopNameText(name))});
     // During a trace they wait for the window's next frame, which this asks for.
     if (driver_->running())
         Text4->viewport()->update();

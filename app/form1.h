@@ -57,6 +57,11 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     void mnuFileLoggedInUsers_Click();
     void mnuHelpLoggedIn_Click();
     void mnuViewHopNames_Click(bool checked);
+    // The last trace as a text, CSV or JSON file; the format follows the dialog's filter and
+    // the name's extension.
+    void mnuFileSaveReport_Click();
+    // The last trace on the clipboard as text, and as CSV beside it.
+    void mnuEditCopyReport_Click();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,6 +74,8 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     void buildControls();
     void buildMenus();
     QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption);
+    // Save and Copy act on what the last trace found, once it has begun probing, not during one.
+    void enableReportCommands();
 
     // The trace's view of the controls.
     std::string hostText() const override;
@@ -86,7 +93,8 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     // Scrolls the report and the TTL list to the lines added since the last time.
     void followTheEnds();
     // Hop names: they wait while a trace runs, and are added to their lines in one edit.
-    void addToHopLine(std::size_t hop, const std::string& text) override;
+    void hopNamed(std::size_t hop, const core::IpAddress& address,
+                  const std::string& name) override;
     void addWaitingNames();
 
     AppServices services_;
@@ -126,6 +134,8 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     QLabel* Label3;
     QLabel* Label4;
     QAction* mnuViewHopNames;
+    QAction* mnuFileSaveReport;
+    QAction* mnuEditCopyReport;
 
     QPointer<AboutTraceRoute> aboutTraceRoute_;
     QPointer<frmMXQuery> mxQuery_;

@@ -2,7 +2,6 @@
 #include "trace/hop_names.h"
 
 #include "core/name_lookups.h"
-#include "trace/hop_report.h"
 
 namespace trace {
 
@@ -42,7 +41,7 @@ void HopNames::lookUpNewHops() {
         if (hops_[hop].asked) continue;
         hops_[hop].asked = true;
         lookups_.lookUp(hops_[hop].address, kHopNameBound, [this, hop](const std::string& name) {
-            lines_.addToHopLine(hop, hopNameText(name));
+            lines_.hopNamed(hop, hops_[hop].address, name);
         });
     }
 }

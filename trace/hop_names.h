@@ -21,9 +21,11 @@ inline constexpr std::chrono::milliseconds kHopNameBound{2000};
 class HopLines {
   public:
     virtual ~HopLines() = default;
-    // Adds text to the end of hop line `hop`, provided that line still reads as the trace wrote
-    // it: text the user typed into the report is never overwritten.
-    virtual void addToHopLine(std::size_t hop, const std::string& text) = 0;
+    // The node of hop line `hop`, at address, is called name: hopNameText(name) goes to the end
+    // of that line, provided it still reads as the trace wrote it (text the user typed into the
+    // report is never overwritten), and the name to the trace's record.
+    virtual void hopNamed(std::size_t hop, const core::IpAddress& address,
+                          const std::string& name) = 0;
 };
 
 class HopNames {

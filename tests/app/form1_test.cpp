@@ -97,28 +97,38 @@ TEST_F(Form1Test, TabOrderFollowsTheDesign) {
 }
 
 TEST_F(Form1Test, MenuTreeHasItsCaptionsAndNames) {
-    using Item = std::pair<const char*, const char*>;
+    struct Item {
+        const char* name;
+        const char* caption;
+        QKeySequence keys = {};
+        bool enabled = true;  // at start
+    };
     auto expectItems = [&](const char* menuName, std::vector<Item> items) {
         auto* menu = child<QMenu>(menuName);
         ASSERT_NE(menu, nullptr);
         const QList<QAction*> actions = menu->actions();
         ASSERT_EQ(actions.size(), static_cast<qsizetype>(items.size())) << menuName;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            EXPECT_EQ(actions[i]->objectName(), items[i].first);
+            EXPECT_EQ(actions[i]->objectName(), items[i].name);
             if (actions[i]->isSeparator())
-                EXPECT_STREQ(items[i].second, "-");
+                EXPECT_STREQ(items[i].caption, "-");
             else
-                EXPECT_EQ(actions[i]->text(), items[i].second);
-            EXPECT_TRUE(actions[i]->isEnabled());
-            EXPECT_TRUE(actions[i]->shortcut().isEmpty());
+                EXPECT_EQ(actions[i]->text(), items[i].caption);
+            EXPECT_EQ(actions[i]->isEnabled(), items[i].enabled) << items[i].name;
+            EXPECT_EQ(actions[i]->shortcut(), items[i].keys) << items[i].name;
         }
     };
     const QList<QAction*> bar = form->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 3);
+    ASSERT_EQ(bar.size(), 4);
     EXPECT_EQ(bar[0]->text(), "&File");
-    EXPECT_EQ(bar[1]->text(), "&View");
-    EXPECT_EQ(bar[2]->text(), "&Help");
-    expectItems("MnuFile", {{"MnuFileNTOnly", "NT Only"},
+    EXPECT_EQ(bar[1]->text(), "&Edit");
+    EXPECT_EQ(bar[2]->text(), "&View");
+    EXPECT_EQ(bar[3]->text(), "&Help");
+    // Nothing to save or copy before a trace.
+    expectItems("MnuFile", {{"mnuFileSaveReport", "Save Report &As...",
+                             QKeySequence::fromString("Ctrl+S"), false},
+                            {"mnuFileSaveLine", "-"},
+                            {"MnuFileNTOnly", "NT Only"},
                             {"mnuFileConnectionStatus", "Connection Status"},
                             {"mnuFileMXQuery", "DNS and Mail Server Info"},
                             {"Mnuline", "-"},
@@ -130,6 +140,8 @@ TEST_F(Form1Test, MenuTreeHasItsCaptionsAndNames) {
         "mnuHelp",
         {{"mnuHelpLoggedIn", "Logged In User"}, {"Mnuline2", "-"}, {"mnuHelpAbout", "About"}});
     expectItems("mnuHelpAbout", {{"mnuHelpAboutTraceRoute", "Trace Route"}});
+    expectItems("mnuEdit", {{"mnuEditCopyReport", "&Copy Report",
+                             QKeySequence::fromString("Ctrl+Shift+C"), false}});
     expectItems("mnuView", {{"mnuViewHopNames", "Hop &Names"}});
     EXPECT_TRUE(action("mnuViewHopNames")->isCheckable());
     EXPECT_FALSE(action("mnuViewHopNames")->isChecked());  // at first start

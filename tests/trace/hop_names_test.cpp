@@ -6,13 +6,19 @@
 #include <map>
 
 #include "tests/support/fake_name_lookups.h"
+#include "trace/hop_report.h"
 
 namespace {
 
 // The report's hop lines as the names reach them.
 struct Lines final : trace::HopLines {
     std::map<std::size_t, std::string> added;
-    void addToHopLine(std::size_t hop, const std::string& text) override { added[hop] += text; }
+    std::map<std::size_t, core::IpAddress> nodes;
+    void hopNamed(std::size_t hop, const core::IpAddress& address,
+                  const std::string& name) override {
+        added[hop] += trace::hopNameText(name);
+        nodes[hop] = address;
+    }
 };
 
 class HopNamesTest : public ::testing::Test {
@@ -44,6 +50,7 @@ TEST_F(HopNamesTest, OffAsksNothingAndTurningOnNamesTheHopsReportedSoFar) {
     lookups.answer("10.0.1.1", "r1.lab.test");
     EXPECT_EQ(lines.added,
               (std::map<std::size_t, std::string>{{0, " (r1.lab.test)"}, {2, " (r3.lab.test)"}}));
+    EXPECT_EQ(lines.nodes, (std::map<std::size_t, core::IpAddress>{{0, hop(1)}, {2, hop(3)}}));
 }
 
 TEST_F(HopNamesTest, OnLooksUpEachHopOnceWhenTheWindowLetsIt) {

@@ -10,8 +10,10 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cmath>
+#include <cstring>
 
 #include "trace/report_csv.h"
+#include "trace/report_format.h"
 #include "trace/report_json.h"
 #include "trace/report_text.h"
 #include "trace/trace_report.h"
@@ -372,6 +374,25 @@ TEST(ReportJson, FamilyZoneHostsOfATtlAndAnEndsReason) {
                                                    {"reason", "Unable to resolve the host name"}}));
     EXPECT_EQ(none["rounds"], 0);
     EXPECT_EQ(none["hops"], QJsonArray());
+}
+
+// The name a saved report is offered never leaves its folder, whatever the host was typed as.
+TEST(ReportFormat, FileNameKeepsTheTargetsSafeCharactersOnly) {
+    const struct {
+        const char* input;
+        const char* name;
+    } cases[] = {{"example.test", "example.test"},
+                 {"fe80::1%eth0", "fe80__1_eth0"},
+                 {"../etc/passwd", ".._etc_passwd"},
+                 {"Zürich host", "Z__rich_host"}};
+    for (const auto& c : cases) {
+        TraceReport r;
+        r.target.input = c.input;
+        const std::string name = trace::reportFileName(r, trace::ReportFormat::Csv);
+        EXPECT_TRUE(name.starts_with(std::string("trace-") + c.name + "-")) << name;
+        EXPECT_TRUE(name.ends_with(".csv")) << name;
+        EXPECT_EQ(name.size(), std::string("trace-").size() + std::strlen(c.name) + 20) << name;
+    }
 }
 
 }  // namespace
