@@ -23,6 +23,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -34,6 +35,7 @@
 #include "accounts/frm_remote_time.h"
 #include "accounts/frm_show_all_logged_in.h"
 #include "accounts/logged_in_user.h"
+#include "app/manual_window.h"
 #include "app/preset_hosts.h"
 #include "connection/connection_status.h"
 #include "dns/frm_mx_query.h"
@@ -99,6 +101,7 @@ Form1::Form1(AppServices services, QWidget* parent)
     ui::useDesignFont(this);
     buildMenus();
     buildControls();
+    addProgramKeys();
     // The client area excludes the menu bar; the controls never move when the window resizes.
     resize(ui::twipsToPixels(6735), ui::twipsToPixels(8085) + menuBar()->sizeHint().height());
     repaints_ = new ui::PacedRepaint(this);
@@ -244,6 +247,19 @@ void Form1::buildMenus() {
             &QAction::triggered, this, &Form1::mnuHelpAboutTraceRoute_Click);
 }
 
+void Form1::addProgramKeys() {
+    // Ctrl+Q and F1 act in every window of the program; a modal box holds them back.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, this, &Form1::mnuFileExit_Click);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, &Form1::showManual);
+    // Escape stops a running trace, as Stop does (Stop is disabled while none runs).
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, cmdStop, &QPushButton::click);
+}
+
 void Form1::Form_Load() {
     for (const char* host : app::kPresetHosts) Combo1->addItem(QString::fromLatin1(host));
     Combo1->setCurrentIndex(1);
@@ -363,6 +379,13 @@ void Form1::mnuFileExit_Click() {
     driver_->stop();
     QApplication::closeAllWindows();
     QApplication::exit(0);
+}
+
+void Form1::showManual() {
+    ManualWindow* manual = ui::openToolWindow(manual_, [] { return new ManualWindow; });
+    // Pressed again, F1 brings it back to the front.
+    manual->raise();
+    manual->activateWindow();
 }
 
 void Form1::mnuHelpAboutTraceRoute_Click() {

@@ -14,6 +14,7 @@
 #include "ui/event_loop_waiter.h"
 
 class AboutTraceRoute;
+class ManualWindow;
 class connectionStatus;
 class frmFindUser;
 class frmMXQuery;
@@ -62,6 +63,8 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     void mnuFileSaveReport_Click();
     // The last trace on the clipboard as text, and as CSV beside it.
     void mnuEditCopyReport_Click();
+    // F1: the manual page in a window of its own.
+    void showManual();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +76,7 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     void prepareNextTrace();
     void buildControls();
     void buildMenus();
+    void addProgramKeys();
     QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption);
     // Save and Copy act on what the last trace found, once it has begun probing, not during one.
     void enableReportCommands();
@@ -138,6 +142,7 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     QAction* mnuEditCopyReport;
 
     QPointer<AboutTraceRoute> aboutTraceRoute_;
+    QPointer<ManualWindow> manual_;
     QPointer<frmMXQuery> mxQuery_;
     QPointer<connectionStatus> connectionStatus_;
     QPointer<frmFindUser> findUser_;

@@ -1,9 +1,10 @@
 # Shared steps of the set-up commands: packages, build, ICMP permission.
 # Sourced by run.sh and test.sh from the repository root.
 
-# librsvg2-bin renders the icon sizes from the artwork.
+# librsvg2-bin renders the icon sizes from the artwork, groff-base the manual page's text that F1
+# shows.
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev librsvg2-bin
-                samba-dev)
+                groff-base samba-dev)
 # The windows' design font (Liberation Sans; without it they fall back to the desktop's font);
 # Samba's client library for named computers (samba-common makes /etc/samba/smb.conf).
 RUN_PACKAGES=(libcap2-bin fonts-liberation2 samba-libs samba-common)

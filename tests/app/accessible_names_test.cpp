@@ -45,10 +45,15 @@ std::string nameOf(const QObject* object) {
 
 class AccessibleNamesTest : public test::Form1Fixture {
   protected:
+    // The main window, every tool window, and the manual that F1 shows.
     std::vector<QWidget*> everyWindow() {
         std::vector<QWidget*> windows{form.get()};
         for (const auto& [command, window] : test::kToolCommands)
             if (QWidget* w = openTool(command, window)) windows.push_back(w);
+        QApplication::setActiveWindow(form.get());
+        QTest::keyClick(child<QWidget>("Combo1"), Qt::Key_F1);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "manualWindow") windows.push_back(w);
         return windows;
     }
 };
@@ -56,7 +61,7 @@ class AccessibleNamesTest : public test::Form1Fixture {
 TEST_F(AccessibleNamesTest, EveryFocusableControlHasANameOfItsOwnInItsWindow) {
     std::vector<std::string> problems;
     const std::vector<QWidget*> windows = everyWindow();
-    ASSERT_EQ(windows.size(), test::kToolCommands.size() + 1);
+    ASSERT_EQ(windows.size(), test::kToolCommands.size() + 2);
     for (QWidget* window : windows) {
         const std::vector<QAccessibleInterface*> controls = focusableControls(window);
         if (controls.empty()) problems.push_back(window->objectName().toStdString() + " is empty");

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "tests/app/form1_fixture.h"
@@ -156,13 +157,17 @@ TEST_F(DesktopKeysTest, KeysDuringATrace) {
         const char* focus;
         Qt::Key key;
         const char* effect;
-        const char* ending;  // the report's last line
+        const char* ending;      // the report's last line
+        const char* focusAfter;  // where the focus is once the trace has ended
     };
     const char* const complete = "Trace Route Complete";
+    const char* const stopped = "Trace stopped.";
     const Case cases[] = {
-        {"Combo1", Qt::Key_Return, "no second trace", complete},
-        {"Command1", Qt::Key_Return, "nothing: the button is disabled", complete},
-        {"cmdStop", Qt::Key_Return, "stops the trace", "Trace stopped."},
+        {"Combo1", Qt::Key_Return, "no second trace", complete, "Combo1"},
+        {"Command1", Qt::Key_Return, "nothing: the button is disabled", complete, "Command1"},
+        {"cmdStop", Qt::Key_Return, "stops the trace", stopped, "Command1"},
+        {"Combo1", Qt::Key_Escape, "stops the trace", stopped, "Combo1"},
+        {"List1", Qt::Key_Escape, "stops the trace", stopped, "List1"},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.focus) + ": " + c.effect;
@@ -178,6 +183,83 @@ TEST_F(DesktopKeysTest, KeysDuringATrace) {
         EXPECT_EQ(child<QPlainTextEdit>("Text4")->toPlainText().split('\n').last().toStdString(),
                   c.ending)
             << what;
+        EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(c.focusAfter)) << what;
+    }
+}
+
+// Ctrl+Q ends the program as File > Exit does, from the main window, during a trace and from a
+// tool window, whatever control has the focus.
+TEST_F(DesktopKeysTest, CtrlQEndsTheProgramFromEveryWindow) {
+    struct Case {
+        const char* command;  // opens the window the key is pressed in; none for the main one
+        const char* window;
+        const char* focus;
+        bool duringATrace;
+    };
+    const Case cases[] = {
+        {nullptr, "Form1", "Combo1", false},
+        {nullptr, "Form1", "Text4", true},
+        {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "Text1", false},
+        {"mnuFileMXQuery", "frmMXQuery", "txtDomain", false},
+        {"mnuFileGetTime", "frmRemoteTime", "txtSystem", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.window) + "." + c.focus;
+        openMainWindow();
+        QWidget* window = open(c.command, c.window);
+        ASSERT_NE(window, nullptr) << what;
+        auto* focus = window->findChild<QWidget*>(c.focus);
+        const auto quit = [focus] {
+            focus->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier);
+        };
+        echo.duringSend = [&](int ttl) {
+            if (ttl == 1 && c.duringATrace) quit();
+        };
+        QTimer::singleShot(0, [&] {
+            if (c.duringATrace)
+                QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+            else
+                quit();
+        });
+        QTimer::singleShot(5000, [] { QApplication::exit(1); });  // the program did not end
+        EXPECT_EQ(QApplication::exec(), 0) << what;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << what << ": " << w->objectName().toStdString();
+    }
+}
+
+// F1 shows the manual page in a window of its own, from any window, once however often it is
+// pressed; the window closes as tool windows do.
+TEST_F(DesktopKeysTest, F1ShowsTheManualInAWindowOfItsOwn) {
+    const auto manual = [] {
+        std::vector<QWidget*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "manualWindow" && w->isVisible()) found.push_back(w);
+        return found;
+    };
+    QWidget* about = openTool("mnuHelpAboutTraceRoute", "AboutTraceRoute");
+    ASSERT_NE(about, nullptr);
+    for (QWidget* from : {static_cast<QWidget*>(child<QWidget>("Combo1")),
+                          about->findChild<QWidget*>("cmdClose")}) {
+        QApplication::setActiveWindow(from->window());
+        QTest::keyClick(from, Qt::Key_F1);
+    }
+    ASSERT_EQ(manual().size(), 1u);
+    QWidget* window = manual().front();
+    const QString text = window->findChild<QPlainTextEdit*>("manualText")->toPlainText();
+    EXPECT_TRUE(text.startsWith("OSTRELLE(1)")) << text.left(80).toStdString();
+    for (const char* part : {"DESCRIPTION", "KEYS", "Ctrl+Q"})
+        EXPECT_TRUE(text.contains(part)) << part;
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        // The window closed last time is gone, as the event loop would have deleted it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::setActiveWindow(form.get());
+        QTest::keyClick(child<QWidget>("Combo1"), Qt::Key_F1);
+        ASSERT_EQ(manual().size(), 1u);
+        QApplication::setActiveWindow(manual().front());
+        press(manual().front()->findChild<QWidget*>("manualText"), key);
+        EXPECT_TRUE(manual().empty()) << QKeySequence(key).toString().toStdString();
     }
 }
 
