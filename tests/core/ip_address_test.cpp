@@ -16,14 +16,16 @@ TEST(IpAddress, WritesEachAddressInItsOneCanonicalForm) {
         {"10.1.2.3", "10.1.2.3"},
         {"2001:DB8::1", "2001:db8::1"},
         {"2001:0db8:0000:0000:0000:0000:0000:0001", "2001:db8::1"},
-        {"2001:db8:0:1:0:0:0:1", "2001:db8:0:1::1"},    // a single zero group stays
-        {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},  // first of two equal runs
-        {"2001:0:0:1:0:0:0:1", "2001:0:0:1::1"},        // the longer run wins
+        {"2001:db8:0:1:0:0:0:1", "2001:db8:0:1::1"},       // a single zero group stays
+        {"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},  // also as the only one
+        {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},     // first of two equal runs
+        {"2001:0:0:1:0:0:0:1", "2001:0:0:1::1"},           // the longer run wins
         {"::", "::"},
         {"::1", "::1"},
         {"::1:2", "::1:2"},                      // no dotted tail
         {"::ffff:10.0.0.1", "::ffff:10.0.0.1"},  // IPv4-mapped keeps it
         {"::FFFF:a00:1", "::ffff:10.0.0.1"},
+        {"::1:ffff:a00:1", "::1:ffff:a00:1"},  // a group before ffff: not IPv4-mapped
         {"fe80::1%veth0", "fe80::1%veth0"},
         {"fe80::1%2", "fe80::1%2"},
         {"1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8"},
@@ -78,7 +80,9 @@ TEST(SocketAddress, CarriesBothFamiliesAndTurnsZonesIntoInterfaces) {
         // A numbered zone comes back by its interface's name.
         EXPECT_EQ(core::ipText(*back), std::string(text) == "fe80::1%1" ? "fe80::1%lo" : text);
     }
-    EXPECT_FALSE(core::socketAddress(core::parseIpAddress("fe80::1%nosuch0").value()));
+    // Digits that are no number are a name, and no interface has it.
+    for (const char* text : {"fe80::1%nosuch0", "fe80::1%1x"})
+        EXPECT_FALSE(core::socketAddress(core::parseIpAddress(text).value())) << text;
     sockaddr_storage unknown{};
     unknown.ss_family = AF_UNIX;
     EXPECT_FALSE(core::ipAddressOf(reinterpret_cast<sockaddr*>(&unknown), sizeof unknown));
