@@ -53,12 +53,15 @@ struct Veth {
     std::string table{};                   // of the routes, the main one when empty
     bool rule = false;                     // a rule makes ordinary traffic look the table up
     bool carrier = true;                   // false: the gateway's end goes down at last
+    bool dormant = false;  // lower up but not operational, as Wi-Fi while it authenticates
 };
 
 std::function<void(Netns&, Netns&)> veth(Veth v) {
     return [v](Netns& ns, Netns& peer) {
         ns.ip(
             {"link", "add", "east", "type", "veth", "peer", "name", "west", "netns", peer.name()});
+        // Before the carrier comes, which is when the kernel reads the mode.
+        if (v.dormant) ns.ip({"link", "set", "east", "mode", "dormant"});
         ns.ip({"link", "set", "east", "up"});
         peer.ip({"link", "set", "west", "up"});
         for (const std::string& a : v.addresses) {
@@ -128,6 +131,13 @@ TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
         // The kernel keeps the routes when the cable is pulled at the gateway's end.
         {"default routes over a veth without carrier",
          veth({.addresses = both, .gateways = bothGateways, .carrier = false}),
+         {},
+         "False",
+         "False",
+         "False",
+         ""},
+        {"default routes over a veth that is lower up but dormant",
+         veth({.addresses = both, .gateways = bothGateways, .dormant = true}),
          {},
          "False",
          "False",

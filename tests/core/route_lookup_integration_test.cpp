@@ -100,6 +100,13 @@ TEST(RouteLookupInNamespaces, TheKernelChoosesTheLink) {
           {"-6", "route", "add", "unreachable", "default", "metric", "10"},
           {"-6", "route", "add", "default", "via", "fd00:1::2", "metric", "100"}},
          {"", "", ""}},
+        // The kernel takes the Internet's address for one of its own: no link leads there.
+        {"local routes for the Internet address ahead of default routes",
+         {{"route", "add", "default", "via", "10.0.1.2"},
+          {"-6", "route", "add", "default", "via", "fd00:1::2"},
+          {"route", "add", "local", "198.41.0.0/16", "dev", "one"},
+          {"-6", "route", "add", "local", "2001:503:ba3e::/48", "dev", "one"}},
+         {"", "", ""}},
         {"a prohibit route for IPv4, IPv6 still routed",
          {{"route", "add", "prohibit", "default"},
           {"-6", "route", "add", "default", "via", "fd00:2::2"}},
