@@ -77,6 +77,19 @@ constexpr const char* kDhclientLeases =
     "  option dhcp-lease-time 86400;\n  option domain-name-servers 192.0.2.1,192.0.2.2;\n"
     "  option domain-name \"dhcp.example\";\n  expire 3 2024/01/17 15:33:49;\n}\n";
 
+// Eight dhclient lease files, dhclient.1.leases to dhclient.8.leases, each with an equally new
+// lease of eth0 that names the server 192.0.2.<k>; written in name order, which few directories
+// list them in.
+Files equallyNewDhclientFiles() {
+    Files files;
+    for (int k = 1; k <= 8; ++k)
+        files["var/lib/dhcp/dhclient." + std::to_string(k) + ".leases"] =
+            "lease {\n  interface \"eth0\";\n  option dhcp-lease-time 86400;\n"
+            "  option domain-name-servers 192.0.2." +
+            std::to_string(k) + ";\n  expire 3 2024/01/17 15:33:49;\n}\n";
+    return files;
+}
+
 class Machine {
   public:
     explicit Machine(const Layout& machine) : route_(machine.route) {
@@ -186,6 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"192.0.2.1", "192.0.2.2"},
                     "dhcp.example",
                     "dhcp.example"},
+        // Of equally new leases the later wins, the files taken in name order.
+        MachineCase{"DhclientFilesWithEquallyNewLeases",
+                    equallyNewDhclientFiles() + link("eth0", 2),
+                    {"192.0.2.8"},
+                    "",
+                    ""},
         // A complete file is the whole answer: nothing else is read.
         MachineCase{"PlainStaticFile",
                     Files{{"etc/resolv.conf",
