@@ -10,6 +10,7 @@
 #include "accounts/user_list.h"
 #include "core/poll_waiter.h"
 #include "tests/accounts/stand_in_helper.h"
+#include "tests/support/memory_mapping.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/scripted_time_of_day.h"
 #include "tests/support/scripted_user_enum.h"
@@ -75,6 +76,38 @@ TEST_F(NetapiClientTest, CredentialsThatWorkedServeTheWindowsLaterRequestsToThat
     answer("right");
     EXPECT_TRUE(run("logon").answered);
     EXPECT_EQ(prompt.askedFor.size(), 2u);
+}
+
+// What the window keeps: credentials given for one computer go to it alone; kept ones that it
+// then refuses, and a wrong password, are not kept; forgetting wipes the password itself.
+TEST_F(NetapiClientTest, KeptCredentialsServeTheirComputerAloneAndOnlyWhileTheyWork) {
+    logon.keep("elsewhere", accounts::Credentials("jo", "right"));
+    EXPECT_FALSE(run("logon").answered);  // asked, and cancelled
+    EXPECT_EQ(prompt.askedFor, std::vector<std::string>{"logon"});
+
+    logon.newRound();
+    logon.keep("logon", accounts::Credentials("jo", "changed since"));
+    EXPECT_FALSE(run("logon").answered);
+    EXPECT_EQ(logon.credentialsFor("logon"), nullptr);
+
+    logon.newRound();
+    answer("wrong");
+    EXPECT_FALSE(run("logon").answered);
+    EXPECT_EQ(logon.credentialsFor("logon"), nullptr);
+    EXPECT_EQ(prompt.askedFor.size(), 3u);
+}
+
+TEST(WindowLogon, ForgetWipesThePasswordNotOnlyTheName) {
+    accounts::WindowLogon logon;
+    logon.keep("logon", accounts::Credentials("jo", "right"));
+    const char* page = logon.credentialsFor("logon")->password.c_str();
+    const std::size_t capacity = logon.credentialsFor("logon")->password.capacity();
+    logon.forget();
+    // The page is given back; while it is still mapped, it holds nothing.
+    if (!test::mappingFlags(page).empty()) {
+        EXPECT_EQ(std::string_view(page, capacity).find_first_not_of('\0'), std::string_view::npos);
+    }
+    EXPECT_EQ(logon.credentialsFor(""), nullptr);
 }
 
 TEST_F(NetapiClientTest, OneRoundAsksAndTellsOnce) {

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/memory_mapping.h"
 
 namespace {
 
@@ -16,22 +15,6 @@ constexpr bool kMlockLocks = false;
 #else
 constexpr bool kMlockLocks = true;
 #endif
-
-// The VmFlags line of the mapping that holds address, from /proc/self/smaps.
-std::string flagsOfMapping(const void* address) {
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    std::ifstream maps("/proc/self/smaps");
-    std::string line;
-    bool inside = false;
-    while (std::getline(maps, line)) {
-        std::uintptr_t from = 0, to = 0;
-        char dash = 0;
-        std::istringstream range(line);
-        if (range >> std::hex >> from >> dash >> to && dash == '-') inside = from <= at && at < to;
-        if (inside && line.rfind("VmFlags:", 0) == 0) return line;
-    }
-    return {};
-}
 
 TEST(SecretBuffer, HoldsUpToItsCapacityWithANulAfter) {
     netapi::SecretBuffer secret;
@@ -50,9 +33,20 @@ TEST(SecretBuffer, HoldsUpToItsCapacityWithANulAfter) {
     EXPECT_EQ(moved.c_str()[0], '\0');
 }
 
+TEST(SecretBuffer, ExactlyItsCapacityFitsAndAShorterSecretLeavesNothingOfItBehind) {
+    netapi::SecretBuffer secret;
+    const std::string full(secret.capacity(), 'x');
+    EXPECT_TRUE(secret.assign(full));
+    EXPECT_EQ(secret.view(), full);
+    EXPECT_EQ(secret.c_str()[secret.capacity()], '\0');
+    EXPECT_TRUE(secret.assign("s3cret"));
+    EXPECT_EQ(std::string_view(secret.c_str(), secret.capacity() + 1).find('x'),
+              std::string_view::npos);
+}
+
 TEST(SecretBuffer, LivesInAPageLeftOutOfCoreDumpsAndLockedWhereAllowed) {
     netapi::SecretBuffer secret;
-    const std::string flags = flagsOfMapping(secret.c_str());
+    const std::string flags = test::mappingFlags(secret.c_str());
     ASSERT_FALSE(flags.empty());
     EXPECT_NE(flags.find(" dd"), std::string::npos) << flags;
     if (secret.locked() && kMlockLocks) {
