@@ -1,11 +1,14 @@
 // Every window the main window's menus open, as a screen reader finds it in the accessibility
 // tree: each control that takes the focus has a name, no two of one window share it, and each
 // caption label is announced with the control or value beside it.
+#include "ui/accessible_names.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -141,6 +144,27 @@ TEST_F(AccessibleNamesTest, CaptionsAnnounceTheFieldOrValueBesideThem) {
             EXPECT_EQ(node->text(QAccessible::Name).toStdString(), label->text().toStdString())
                 << who;
         }
+    }
+}
+
+// A caption's name reads as the caption shows: "&" marks the access key, "&&" is one "&".
+TEST(CaptionNames, AmpersandsReadAsTheCaptionShowsThem) {
+    test::qtApp();
+    const struct {
+        const char* caption;
+        const char* name;
+    } cases[] = {
+        {"&Address:", "Address:"},
+        {"Name && Address", "Name & Address"},
+        {"&&&Domain", "&Domain"},
+        {"End &", "End &"},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        auto* caption = new QLabel(QString::fromUtf8(c.caption), &window);
+        ui::labelWith(field, caption);
+        EXPECT_EQ(field->accessibleName().toStdString(), c.name) << c.caption;
     }
 }
 

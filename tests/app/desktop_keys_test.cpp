@@ -103,6 +103,9 @@ TEST_F(DesktopKeysTest, KeysDoWhatTheirControlsDo) {
          [&](QWidget*) { return traces() == tracesBefore + 1; }},
         {nullptr, "Form1", "Text1", Qt::Key_Return, "no trace",
          [&](QWidget*) { return traces() == tracesBefore; }},
+        // With a modifier Return is another key, which the button does not take.
+        {nullptr, "Form1", "Command1", Qt::CTRL | Qt::Key_Return, "no trace",
+         [&](QWidget*) { return traces() == tracesBefore; }},
         {nullptr, "Form1", "Combo1", Qt::Key_Escape, "the main window stays", stillOpen},
         {nullptr, "Form1", "Text4", Qt::CTRL | Qt::Key_W, "the main window stays", stillOpen},
         {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "OKButton", Qt::Key_Return, "nothing",
@@ -118,6 +121,8 @@ TEST_F(DesktopKeysTest, KeysDoWhatTheirControlsDo) {
         {"mnuFileConnectionStatus", "connectionStatus", "Text1", Qt::CTRL | Qt::Key_W, "closes",
          closed},
         {"mnuFileMXQuery", "frmMXQuery", "cmdClose", Qt::Key_Return, "closes", closed},
+        {"mnuFileMXQuery", "frmMXQuery", "cmdClose", Qt::ALT | Qt::Key_Return, "stays open",
+         stillOpen},
         {"mnuFileMXQuery", "frmMXQuery", "lstMXInfo", Qt::Key_Escape, "closes", closed},
         {"mnuFileMXQuery", "frmMXQuery", "txtDomain", Qt::CTRL | Qt::Key_W, "closes", closed},
         {"mnuFileGetTime", "frmRemoteTime", "cmdGet", Qt::Key_Return, "a time lookup",
