@@ -18,6 +18,12 @@ int widestBox(const QScreen* screen) {
     return width <= 1024 ? width : std::min(width - 480, 1000);
 }
 
+// The width past which a message box wraps its text, as Qt sizes it; it is then at least this
+// wide, and narrower text stays on one line.
+int wrapWidth(const QScreen* screen) {
+    return screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
+}
+
 }  // namespace
 
 void showTextForCopying(QMessageBox& box) {
@@ -37,6 +43,10 @@ void showTextForCopying(QMessageBox& box) {
     // Two pixels for rounding between the metrics and the text's own layout.
     const int needed = static_cast<int>(std::ceil(widest)) + 2 * label->margin() + 2;
     const int besideText = box.sizeHint().width() - label->sizeHint().width();
+    // A command that fits the width the box wraps at is never broken. A minimum for it alone
+    // would also stand for the prose's width, and the box would then leave the prose unwrapped
+    // and cut it off.
+    if (needed + besideText <= wrapWidth(box.screen())) return;
     label->setMinimumWidth(std::min(needed, widestBox(box.screen()) - besideText));
 }
 

@@ -74,6 +74,20 @@ TEST(MessageText, CommandsStayOnOneLineAndProseWraps) {
     }
 }
 
+// A prose line wider than the box's usual width, yet narrower than the screen: the box wraps it
+// at its usual width rather than growing to fit it, with or without a command beside it.
+TEST(MessageText, ProseLinesDoNotWidenTheBox) {
+    const std::string prose =
+        "The helper for named computers could not be started, so no request was made.";
+    for (const std::string& text : {prose, prose + "\r\n  ls"}) {
+        withMessageBox(text, [&](QMessageBox& box) {
+            QLabel* label = textOf(box);
+            ASSERT_NE(label, nullptr);
+            EXPECT_GT(linesTaken(label)[0], 1) << text;
+        });
+    }
+}
+
 TEST(MessageText, ACommandWiderThanTheScreenLeavesTheBoxOnIt) {
     withMessageBox("Run this:\r\n  sudo setcap cap_net_raw+ep /" + std::string(300, 'p'),
                    [](QMessageBox& box) {
