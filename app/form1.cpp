@@ -51,6 +51,7 @@
 #include "ui/line_breaks.h"
 #include "ui/message_box.h"
 #include "ui/paced_repaint.h"
+#include "ui/paint_warmup.h"
 #include "ui/steady_scroll_bar.h"
 #include "ui/tab_stops.h"
 #include "ui/tool_window.h"
@@ -118,6 +119,13 @@ Form1::Form1(AppServices services, QWidget* parent)
     hopNames_.show(names);
     Form_Load();
     prepareNextTrace();
+    // Once the window has painted: the first trace's own paints then draw nothing for the first
+    // time.
+    QTimer::singleShot(std::chrono::milliseconds(50), this, [this] {
+        ui::warmGlyphs(Text4);
+        ui::warmButtonStates(Command1);
+        ui::warmButtonStates(cmdStop);
+    });
 }
 
 Form1::~Form1() = default;
@@ -427,7 +435,11 @@ void Form1::closeEvent(QCloseEvent* event) {
 std::string Form1::hostText() const { return Combo1->currentText().toStdString(); }
 std::string Form1::text1() const { return Text1->text().toStdString(); }
 void Form1::setText1(const std::string& text) { Text1->setText(QString::fromStdString(text)); }
-void Form1::setText2(const std::string& text) { Text2->setText(QString::fromStdString(text)); }
+void Form1::setText2(const std::string& text) {
+    // Each trace writes the "1" it already shows: no repaint of the frame and labels around it.
+    const QString value = QString::fromStdString(text);
+    if (Text2->text() != value) Text2->setText(value);
+}
 std::string Form1::text3() const { return Text3->text().toStdString(); }
 void Form1::setText3(const std::string& text) { Text3->setText(QString::fromStdString(text)); }
 void Form1::setText4(const std::string& text) { Text4->setPlainText(ui::toDisplay(text)); }
@@ -441,6 +453,7 @@ void Form1::appendText4(const std::string& text) {
     QTextDocument* doc = Text4->document();
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
+    const int from = end.position();
     {
         // Laying a line out (shaping it) is most of what a probe's answer costs the window before
         // the next request: while painting waits for its frame, the report hears of its new size
@@ -449,15 +462,17 @@ void Form1::appendText4(const std::string& text) {
         // One edit, so the new lines are laid out once, and keep their shaped glyphs for every
         // later repaint instead of being shaped again each time.
         end.beginEditBlock();
-        const int from = end.position();
         end.insertText(ui::toDisplay(text));
         for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next())
             b.layout()->setCacheEnabled(true);
         end.endEditBlock();
     }
     if (repaints_->held()) {
+        // What is new is repainted at the frame, once its lines are laid out and their place is
+        // known: the lines above stay as they were painted.
+        if (!follow_.reportSize) follow_.newFrom = QTextCursor(doc->findBlock(from));
         follow_.reportSize = true;
-        Text4->viewport()->update();
+        repaints_->request();
     } else {
         followTheEnds();
     }
@@ -519,6 +534,15 @@ void Form1::followTheEnds() {
     // The report follows its end unless the user has scrolled away from it.
     if (follow_.report && follow_.reportEnd >= 0 && bar->value() == follow_.reportEnd)
         bar->setValue(bar->maximum());
+    if (follow_.reportSize) {
+        // From the first new line on, or the whole view when it shows none of the older ones;
+        // finding the place of a line above the view would lay out every line in between.
+        QWidget* view = Text4->viewport();
+        const bool olderShown =
+            follow_.newFrom.blockNumber() > Text4->cursorForPosition(QPoint(0, 0)).blockNumber();
+        const int top = olderShown ? Text4->cursorRect(follow_.newFrom).top() : 0;
+        if (top < view->height()) view->update(0, top, view->width(), view->height() - top);
+    }
     if (follow_.list) List1->scrollToBottom();
     follow_ = {};
 }

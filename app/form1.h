@@ -121,6 +121,7 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
         bool report = false;      // lines were added to Text4
         int reportEnd = -1;       // where its scroll bar stood at its end then, -1: elsewhere
         bool reportSize = false;  // its scroll bars have not heard of those lines yet
+        QTextCursor newFrom;      // the first of those lines, not painted yet
         bool list = false;        // entries were added to List1
     } follow_;
 

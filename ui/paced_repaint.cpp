@@ -59,6 +59,12 @@ bool PacedRepaint::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+void PacedRepaint::request() {
+    if (held_ && !waiting_)
+        QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest),
+                                    Qt::LowEventPriority);
+}
+
 void PacedRepaint::yield() {
     yielding_ = true;
     QCoreApplication::processEvents();

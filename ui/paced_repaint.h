@@ -27,6 +27,9 @@ class PacedRepaint final : public QObject {
     // frames or the user did something: a loop that yields between steps has it painted while
     // its next step waits, not before that step starts, as long as its steps do wait.
     void yield();
+    // Asks for a paint of the window at its next frame, for changes whose area is only known
+    // then (beforePaint marks it).
+    void request();
     // Runs before each paint while held, and at release(): work that only shows, such as
     // scrolling a control to its end, is done once a frame there.
     void beforePaint(std::function<void()> work) { beforePaint_ = std::move(work); }

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -334,6 +335,48 @@ TEST_F(Form1Test, ReportOnTheScreenHoldsEveryLineOnceATraceEnds) {
         const QImage shown = onScreen();
         report->viewport()->repaint();
         EXPECT_EQ(shown, onScreen());
+    }
+}
+
+// Each frame during a trace paints the report's lines added since the last frame, not the lines
+// above them: what a probe's answer costs to show must not grow with the lines already shown.
+TEST_F(Form1Test, FrameDuringATracePaintsTheNewLinesOnly) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    constexpr int kHops = 8;  // the report still fits
+    for (int ttl = 1; ttl < kHops; ++ttl)
+        echo.path[ttl] = {test::router("10.0." + std::to_string(ttl) + ".1")};
+    echo.path[kHops] = {test::echoFrom("10.0.0.9")};
+    auto* report = child<QPlainTextEdit>("Text4");
+    struct PaintedAreas : QObject {
+        QWidget* view;
+        std::vector<QRect> areas;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (o == view && e->type() == QEvent::Paint)
+                areas.push_back(static_cast<QPaintEvent*>(e)->rect());
+            return false;
+        }
+    } painted;
+    painted.view = report->viewport();
+    report->viewport()->installEventFilter(&painted);
+    // A frame paints the report while each probe is out, as on a network of real routers.
+    std::vector<int> linesPainted;  // the report's lines at each of those frames
+    echo.duringSend = [&](int) {
+        const std::size_t before = painted.areas.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return painted.areas.size() > before; }, 1000));
+        linesPainted.push_back(report->document()->blockCount());
+    };
+    child<QComboBox>("Combo1")->setCurrentText("target.test");
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    QApplication::processEvents();
+    report->viewport()->removeEventFilter(&painted);
+
+    ASSERT_EQ(linesPainted.size(), static_cast<std::size_t>(kHops));
+    // After the first frame (the header and the first line), each paint starts no higher than
+    // the line that was the report's last (empty) one when the frame before it painted.
+    for (std::size_t i = 1; i < linesPainted.size(); ++i) {
+        const QTextBlock lastShown = report->document()->findBlockByNumber(linesPainted[i - 1] - 1);
+        EXPECT_GE(painted.areas[i].top(), report->cursorRect(QTextCursor(lastShown)).top())
+            << "frame " << i << " repainted older lines";
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "tests/support/event_counter.h"
@@ -108,6 +109,21 @@ TEST_F(PacedRepaintTest, LoopThatOnlyYieldsIsPaintedEveryOtherFrame) {
     EXPECT_TRUE(unpainted.empty()) << unpainted.size() << " yields, the first "
                                    << unpainted.front().count() / 1000 << " us after a paint";
     EXPECT_LE(paints.count, took / 16 + 2);
+    repaints.release();
+}
+
+TEST_F(PacedRepaintTest, RequestedFramePaintsWhatBeforePaintMarks) {
+    // A change whose area is only known at the frame: beforePaint marks it, and it is painted.
+    bool marked = false;
+    repaints.beforePaint([&] {
+        if (!std::exchange(marked, true)) label->update();
+    });
+    repaints.hold();
+    paints.count = 0;
+    repaints.request();
+    QTest::qWait(40);
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(paints.count, 1);
     repaints.release();
 }
 
