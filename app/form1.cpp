@@ -160,7 +160,8 @@ void Form1::buildControls() {
                           1440, 2415, 375);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 
-    cmdStop = ui::placed(new QPushButton(QStringLiteral("Stop"), client), "cmdStop", 3240, 1920,
+    // A caption of ours, not the design's: Alt+S stops a trace.
+    cmdStop = ui::placed(new QPushButton(QStringLiteral("&Stop"), client), "cmdStop", 3240, 1920,
                          2415, 375);
     cmdStop->setEnabled(false);
     connect(cmdStop, &QPushButton::clicked, this, &Form1::cmdStop_Click);
@@ -188,7 +189,7 @@ void Form1::buildControls() {
     ui::labelWith(Text3, Label2);
     Text4->setAccessibleName(QStringLiteral("Route report"));
     List1->setAccessibleName(QStringLiteral("TTLs probed"));
-    ui::pressFocusedButtonOnReturn(this);
+    ui::useDesktopKeys(this);
     ui::pressOnReturn(Combo1->lineEdit(), Command1);
 
     QWidget* order[] = {Combo1, Text1, Text2, Text3, Text4, Command1, cmdStop, List1};

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -190,6 +192,80 @@ TEST_F(DesktopKeysTest, KeysDuringATrace) {
             << what;
         EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(c.focusAfter)) << what;
     }
+}
+
+// Alt with a letter that no access key takes types nothing into the field with the focus, in
+// every window; the letter alone still types.
+TEST_F(DesktopKeysTest, AltWithALetterThatIsNoAccessKeyTypesNothing) {
+    struct Case {
+        const char* command;  // opens the window; none for the main window
+        const char* window;
+        const char* focus;
+        QKeyCombination key;
+        const char* typed;  // what the field gains
+    };
+    const Case cases[] = {
+        {nullptr, "Form1", "Combo1", Qt::ALT | Qt::Key_T, ""},
+        {nullptr, "Form1", "Combo1", Qt::Key_T, "t"},
+        // Stop's access key, while Stop is disabled.
+        {nullptr, "Form1", "Text4", Qt::ALT | Qt::Key_S, ""},
+        {nullptr, "Form1", "Text1", Qt::ALT | Qt::SHIFT | Qt::Key_X, ""},
+        {nullptr, "Form1", "Text3", Qt::ALT | Qt::Key_4, ""},
+        // The main window's menus are no access keys here.
+        {"mnuFileMXQuery", "frmMXQuery", "txtDomain", Qt::ALT | Qt::Key_F, ""},
+        {"mnuFileGetTime", "frmRemoteTime", "txtSystem", Qt::ALT | Qt::Key_G, ""},
+        {"mnuFileLoggedInUsers", "frmShowAllLoggedIn", "txtServerName", Qt::ALT | Qt::Key_U, ""},
+        {"mnuFileValidateUser", "frmFindUser", "Text1", Qt::ALT | Qt::Key_V, ""},
+        {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "Text1", Qt::ALT | Qt::Key_O, ""},
+        {"mnuFileConnectionStatus", "connectionStatus", "Text6", Qt::ALT | Qt::Key_R, ""},
+    };
+    const auto textOf = [](QWidget* field) {
+        if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->currentText();
+        if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
+        return qobject_cast<QPlainTextEdit*>(field)->toPlainText();
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.window) + "." + c.focus + ", " +
+                                 QKeySequence(c.key).toString().toStdString();
+        QPointer<QWidget> window = open(c.command, c.window);
+        ASSERT_NE(window, nullptr) << what;
+        auto* field = window->findChild<QWidget*>(c.focus);
+        ASSERT_NE(field, nullptr) << what;
+        field->setFocus(Qt::OtherFocusReason);
+        const QString before = textOf(field);
+        press(field, c.key);
+        EXPECT_EQ(textOf(field).toStdString(), (before + c.typed).toStdString()) << what;
+        EXPECT_TRUE(window->isVisible()) << what;
+        if (window != form.get()) delete window.data();
+    }
+}
+
+// The access keys still act: the main window's menus open, Alt+S stops a trace, and "C&lose"
+// closes its window.
+TEST_F(DesktopKeysTest, AccessKeysStillAct) {
+    auto* file = child<QMenu>("MnuFile");
+    QTest::keyClick(child<QWidget>("Combo1"), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 1000));
+    file->close();
+    QApplication::setActiveWindow(form.get());
+
+    echo.duringSend = [&](int ttl) {
+        if (ttl != 1) return;
+        auto* report = child<QWidget>("Text4");
+        report->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(report, Qt::Key_S, Qt::AltModifier);
+        // A button pressed by its access key is released a moment later.
+        QSignalSpy stop(child<QPushButton>("cmdStop"), &QPushButton::clicked);
+        EXPECT_TRUE(stop.wait(1000));
+    };
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    EXPECT_TRUE(child<QPlainTextEdit>("Text4")->toPlainText().endsWith("Trace stopped."));
+    EXPECT_EQ(form->focusWidget(), child<QWidget>("Text4"));
+
+    QPointer<QWidget> mx = openTool("mnuFileMXQuery", "frmMXQuery");
+    ASSERT_NE(mx, nullptr);
+    QTest::keyClick(mx->findChild<QWidget*>("txtDomain"), Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mx || !mx->isVisible(); }, 1000));
 }
 
 // Ctrl+Q ends the program as File > Exit does, from the main window, during a trace and from a
