@@ -16,8 +16,17 @@ namespace accounts {
 
 namespace {
 
-// Four UTF-8 bytes at most per UTF-16 pair, so a field this long always fits the buffer.
-constexpr int kPasswordLength = 1000;
+// Characters (code points), of four UTF-8 bytes at most each: a password this long always fits
+// the buffer. The field itself cuts nothing; what is longer is refused with the reason.
+constexpr qsizetype kPasswordLength = 1000;
+
+// A surrogate pair is one character.
+qsizetype characters(const QString& text) {
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) --n, ++i;
+    return n;
+}
 
 }  // namespace
 
@@ -37,7 +46,6 @@ CredentialsDialog::CredentialsDialog(const QString& computer, QWidget* parent) :
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
-    txtPassword->setMaxLength(kPasswordLength);
     layout->addRow(tr("&Password:"), txtPassword);
     lblProblem = new QLabel(this);
     lblProblem->setObjectName(QStringLiteral("lblProblem"));
@@ -56,12 +64,16 @@ CredentialsDialog::~CredentialsDialog() { wipePassword(); }
 Credentials CredentialsDialog::credentials() const {
     netapi::SecretBuffer password;
     const QString typed = txtPassword->text();
-    QStringEncoder toUtf8(QStringEncoder::Utf8);
-    if (toUtf8.requiredSpace(typed.size()) <= static_cast<qsizetype>(password.capacity())) {
+    const bool fits = characters(typed) <= kPasswordLength &&
+                      static_cast<std::size_t>(4 * kPasswordLength) <= password.capacity();
+    if (fits) {
+        QStringEncoder toUtf8(QStringEncoder::Utf8);
         char* end = toUtf8.appendToBuffer(password.data(), typed);
         password.resize(static_cast<std::size_t>(end - password.data()));
     }
-    return Credentials(txtUser->text().toStdString(), std::move(password));
+    Credentials given(txtUser->text().toStdString(), std::move(password));
+    given.fits = fits;
+    return given;
 }
 
 void CredentialsDialog::wipePassword() {
@@ -75,7 +87,13 @@ void CredentialsDialog::wipePassword() {
 }
 
 void CredentialsDialog::accept() {
-    if (const auto why = credentialsProblem(credentials())) {
+    std::optional<std::string> why;
+    if (characters(txtPassword->text()) > kPasswordLength)
+        why = "The password is longer than " + std::to_string(kPasswordLength) +
+              " characters, more than can be sent to the computer; type a shorter one.";
+    else
+        why = credentialsProblem(credentials());
+    if (why) {
         lblProblem->setText(QString::fromStdString(*why));
         lblProblem->show();
         return;

@@ -16,13 +16,20 @@ using CredentialsDialogTest = test::AccountWindowTest<QWidget>;
 TEST_F(CredentialsDialogTest, SaysWhyItCannotTakeWhatWasTypedAndStaysOpen) {
     struct Case {
         QString user, password;
-        const char* says;  // nothing: taken
+        const char* says;  // nothing: taken, all of it
     };
+    // Outside the Basic Multilingual Plane: two UTF-16 units, one character, four UTF-8 bytes.
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
     const Case cases[] = {
         {"jo", QStringLiteral("pass\nword"), "The password holds a line break"},
         {"jo", QString("pass") + QChar(0) + "word", "The password holds a NUL character"},
         {"j\no", "secret", "The user name holds a line break"},
         {"jo", "secret", nullptr},
+        // The limit counts characters, and a pair across it is one of them.
+        {"jo", QString(999, 'a') + smile, nullptr},
+        {"jo", QString(1001, 'a'), "The password is longer than 1000 characters"},
+        {"jo", QString(1000, 'a') + smile, "The password is longer than 1000 characters"},
+        {"jo", smile.repeated(1000), "The user name and password are too long to be sent"},
     };
     for (const Case& c : cases) {
         accounts::CredentialsDialog dialog("ws01");
@@ -38,6 +45,7 @@ TEST_F(CredentialsDialogTest, SaysWhyItCannotTakeWhatWasTypedAndStaysOpen) {
         } else {
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
             EXPECT_FALSE(dialog.lblProblem->isVisibleTo(&dialog));
+            EXPECT_EQ(dialog.credentials().password.view(), c.password.toStdString());
         }
     }
 }
