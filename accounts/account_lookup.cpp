@@ -20,6 +20,15 @@ std::string domainOf(const std::string& accountName, const std::string& computer
     return slash == std::string::npos ? computerName : accountName.substr(0, slash);
 }
 
+bool namesThisComputer(const std::string& qualifier, const std::string& computerName) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return !computerName.empty() && qualifier.size() == computerName.size() &&
+           std::equal(qualifier.begin(), qualifier.end(), computerName.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
 AccountLookupResult answerLookup(const std::vector<std::uint8_t>& foundSid,
                                  const std::string& foundDomain, std::span<std::uint8_t> sid,
                                  std::uint32_t sidSize, std::string domain,

@@ -38,6 +38,10 @@ std::vector<std::uint8_t> unixSid(bool group, std::uint32_t id);
 // have), else this computer's name.
 std::string domainOf(const std::string& accountName, const std::string& computerName);
 
+// Whether the part before an account name's backslash names this computer: its name in any
+// case, as the security system takes it. An unknown computer name is none.
+bool namesThisComputer(const std::string& qualifier, const std::string& computerName);
+
 // Fills the caller's buffers with the SID and the domain found, keeping the service's size
 // protocol: too small a buffer fails and reports the sizes needed.
 AccountLookupResult answerLookup(const std::vector<std::uint8_t>& foundSid,

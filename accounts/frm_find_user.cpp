@@ -5,14 +5,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "accounts/logged_in_user.h"
 #include "accounts/tool_window_parts.h"
 #include "accounts/validate_user.h"
 #include "ui/accessible_names.h"
 #include "ui/desktop_keys.h"
+#include "ui/message_box.h"
 #include "ui/tool_window.h"
 
-frmFindUser::frmFindUser(accounts::AccountLookup& lookup, QWidget* parent)
-    : ui::ToolWindow(parent), lookup_(lookup) {
+frmFindUser::frmFindUser(accounts::AccountLookup& lookup, accounts::SystemNames& names,
+                         QWidget* parent)
+    : ui::ToolWindow(parent), lookup_(lookup), names_(names) {
     accounts::setUpToolWindow(this, "frmFindUser", "Validate User on NT based System", 4680, 3195);
     using ui::placed;
     Label3 = placed(accounts::boldLabel("UserName", this), "Label3", 120, 240, 1335, 255);
@@ -56,6 +59,12 @@ void frmFindUser::Command1_Click() {
                           : QStringLiteral("User not found."));
     // A text is shown up to its first NUL.
     Label2->setText(QString::fromStdString(domain.substr(0, domain.find('\0'))));
+    // A name of another computer's was never asked of it: "User not found." alone would say
+    // that computer has no such account.
+    if (!found)
+        if (const auto why =
+                accounts::unaskedComputerProblem(account, accounts::computerNameOf(names_)))
+            ui::messageSink().show(*why, "", core::MessageIcon::Warning);
 }
 
 void frmFindUser::cmdClose_Click() { close(); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accounts/account_lookup.h"
+#include "accounts/system_names.h"
 #include "ui/tool_window.h"
 
 class QLabel;
@@ -13,8 +14,9 @@ class QPushButton;
 class frmFindUser : public ui::ToolWindow {
     Q_OBJECT
   public:
-    // The lookup must outlive the window.
-    explicit frmFindUser(accounts::AccountLookup& lookup, QWidget* parent = nullptr);
+    // The lookup and the names must outlive the window.
+    frmFindUser(accounts::AccountLookup& lookup, accounts::SystemNames& names,
+                QWidget* parent = nullptr);
 
     // True when the account was found; sDomainName becomes its domain (empty on failure). An
     // empty sSystemName means this system.
@@ -37,4 +39,5 @@ class frmFindUser : public ui::ToolWindow {
     void Form_Load();
 
     accounts::AccountLookup& lookup_;
+    accounts::SystemNames& names_;
 };

@@ -99,10 +99,11 @@ void frmRemoteTime::lookup(bool pressed) {
                 value = accounts::RemoteTime::GetRemoteTime(typed, source_, busy, logon_);
             }))
             return;
-        // No record: the box is emptied and nothing else is said.
+        // No record: the box is emptied, and then the problem that left it empty is told.
         txtTime->setText(value ? accounts::generalDateText(*value) : QString());
-        if (!std::exchange(lookupQueued_, false)) return;
+        if (!std::exchange(lookupQueued_, false)) break;
     }
+    accounts::tellProblems(logon_);
 }
 
 void frmRemoteTime::closeEvent(QCloseEvent* event) {

@@ -91,8 +91,9 @@ void frmShowAllLoggedIn::cmdGetUsers_Click() {
     for (const std::string& name : names) lines.append(QString::fromStdString(name));
     const int first = lstUsers->count();
     lstUsers->addItems(lines);
-    // What this press added is in sight, its one empty line after a failure too.
+    // What this press added is in sight, its one empty line after a failure too, and then why.
     lstUsers->scrollToItem(lstUsers->item(first), QAbstractItemView::PositionAtTop);
+    accounts::tellProblems(logon_);
 }
 
 void frmShowAllLoggedIn::closeEvent(QCloseEvent* event) {

@@ -22,7 +22,8 @@ class frmShowAllLoggedIn : public ui::ToolWindow {
 
     // Rebuilds UserNames with every normal account of the server typed (blank: this computer),
     // announcing each in a message box as it arrives; the credentials given for that server
-    // are kept for the next call. Always true.
+    // are kept for the next call. Always true. Why a named server gave nothing is told by
+    // cmdGetUsers_Click, once the list shows it.
     bool GetUsers(std::vector<std::string>& UserNames, const std::string& ServerName);
 
     QLabel* Label1;

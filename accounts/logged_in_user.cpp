@@ -27,4 +27,10 @@ std::string loggedInUserText(SystemNames& names) {
     return "Login User: " + user + "\r\nComputer Name: " + computer;
 }
 
+std::string computerNameOf(SystemNames& names) {
+    std::string buffer(kBufferLength, ' ');
+    names.computerName(buffer);
+    return takeName(buffer);
+}
+
 }  // namespace accounts

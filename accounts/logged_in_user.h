@@ -11,6 +11,9 @@ namespace accounts {
 // computer. A name is what its call left before the first NUL; a call that left none gave no name.
 std::string loggedInUserText(SystemNames& names);
 
+// This computer's name as that box shows it.
+std::string computerNameOf(SystemNames& names);
+
 inline constexpr const char* kLoggedInUserTitle = "Logged In User Information";
 
 }  // namespace accounts

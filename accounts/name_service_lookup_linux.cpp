@@ -1,7 +1,6 @@
 // getpwnam and getgrnam behind the account lookup; the domain defaults to the host name.
 #include <grp.h>
 #include <pwd.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <climits>
@@ -41,8 +40,8 @@ AccountLookupResult NameServiceLookup::lookupAccountName(
     // A name qualified with this computer's name, in any case, is this computer's own account,
     // as the security system takes it; a name service that knows the qualified name comes first.
     if (const auto slash = accountName.find('\\');
-        found.empty() && slash != std::string::npos && !computer.empty() &&
-        ::strcasecmp(accountName.substr(0, slash).c_str(), computer.c_str()) == 0) {
+        found.empty() && slash != std::string::npos &&
+        namesThisComputer(accountName.substr(0, slash), computer)) {
         found = sidOf(accountName.substr(slash + 1));
         foundDomain = computer;
     }

@@ -1,6 +1,7 @@
 // Credentials go to the helper's standard input, never its command line or environment.
 #include "accounts/netapi_client.h"
 
+#include "accounts/reach_problems.h"
 #include "core/helper_process_linux.h"
 #include "core/line_channel.h"
 
@@ -14,8 +15,8 @@ constexpr std::size_t kMaxUsers = 100000;
 }  // namespace
 
 NetapiClient::NetapiClient(std::vector<std::string> argv, CredentialsPrompt& prompt,
-                           core::MessageSink& problems, NetapiTimings timings)
-    : argv_(std::move(argv)), prompt_(prompt), problems_(problems), timings_(timings) {}
+                           NetapiTimings timings)
+    : argv_(std::move(argv)), prompt_(prompt), timings_(timings) {}
 
 NetapiReply NetapiClient::run(netapi::Operation operation, const std::string& computer,
                               core::FdWaiter& waiter, WindowLogon& logon) {
@@ -33,14 +34,21 @@ NetapiReply NetapiClient::run(netapi::Operation operation, const std::string& co
             if (!given) {
                 logon.decline();
             } else if (const auto why = credentialsProblem(*given)) {
-                tell(logon, *why);
+                logon.tell(*why);
             } else {
                 reply = NetapiReply();
                 outcome = runOnce(operation, computer, *given, waiter, logon, reply);
                 if (outcome == Outcome::Answered) logon.keep(computer, std::move(*given));
+                if (outcome == Outcome::Refused)
+                    logon.tell(refusedLogonProblem(computer, given->user));
             }
         }
     }
+    if (outcome == Outcome::Answered && reply.status != 0)
+        logon.tell(failedStatusProblem(operation, reply.status, reply.users.size(), computer));
+    if (outcome == Outcome::Answered && reply.status == 0 && operation == netapi::Operation::Time &&
+        !reply.time)
+        logon.tell(noTimeProblem(computer));
     if (outcome != Outcome::Answered) {
         reply.answered = false;
         if (reply.status == 0) reply.status = kNoConnection;
@@ -59,11 +67,12 @@ NetapiClient::Outcome NetapiClient::runOnce(netapi::Operation operation,
     core::HelperProcess helper;
     std::string why;
     if (!helper.start(argv, why)) {
-        tell(logon, "The helper for named computers could not be started (" + why + ").");
+        logon.tell("The helper for named computers could not be started (" + why + ").");
         return Outcome::Failed;
     }
     if (!helper.writeLine(credentials.user) || !helper.writeLine(credentials.password.view())) {
         helper.end(std::chrono::milliseconds(0));
+        logon.tell(noReadableEndProblem(computer));
         return Outcome::Failed;
     }
 
@@ -79,12 +88,17 @@ NetapiClient::Outcome NetapiClient::runOnce(netapi::Operation operation,
                 more = false;
                 continue;
             case core::LineStatus::TooLong:
-                tell(logon, "The answer of " + computer + " held a line over " +
-                                std::to_string(core::LineChannel::kDefaultMaxLine) +
-                                " bytes, too long to read; what came before it is kept.");
-                [[fallthrough]];
+                logon.tell("The answer of " + computer + " held a line over " +
+                           std::to_string(core::LineChannel::kDefaultMaxLine) +
+                           " bytes, too long to read; what came before it is kept.");
+                more = false;
+                continue;
             case core::LineStatus::TimedOut:
+                logon.tell(tooSlowProblem(computer, timings_.limit));
+                more = false;
+                continue;
             case core::LineStatus::Closed:
+                logon.tell(noReadableEndProblem(computer));
                 more = false;
                 continue;
         }
@@ -104,14 +118,17 @@ NetapiClient::Outcome NetapiClient::runOnce(netapi::Operation operation,
                     reply.status = *said->status;
                     outcome = said->kind == netapi::ReplyLine::Kind::End ? Outcome::Answered
                                                                          : Outcome::Refused;
+                } else {
+                    logon.tell(noReadableEndProblem(computer));
                 }
                 more = false;
                 break;
             case netapi::ReplyLine::Kind::Absent:
+                logon.tell(absenceProblem(said->absence, computer));
                 more = false;
                 break;
             case netapi::ReplyLine::Kind::Error:
-                tell(logon, said->text);
+                logon.tell(said->text);
                 more = false;
                 break;
         }
@@ -120,10 +137,6 @@ NetapiClient::Outcome NetapiClient::runOnce(netapi::Operation operation,
     helper.end(outcome == Outcome::Answered ? timings_.endGrace : std::chrono::milliseconds(0));
     reply.answered = outcome == Outcome::Answered;
     return outcome;
-}
-
-void NetapiClient::tell(WindowLogon& logon, const std::string& problem) {
-    if (logon.firstTelling(problem)) problems_.show(problem, "", core::MessageIcon::Warning);
 }
 
 }  // namespace accounts

@@ -12,7 +12,6 @@
 #include "accounts/time_of_day.h"
 #include "accounts/window_logon.h"
 #include "core/fd_waiter.h"
-#include "core/message_sink.h"
 
 namespace accounts {
 
@@ -37,16 +36,17 @@ inline constexpr std::uint32_t kNoConnection = netapi::kConnectFailed;
 class NetapiClient {
   public:
     // argv starts the helper, e.g. {"/usr/libexec/ostrelle/ostrelle-netapi"}; the operation and
-    // the computer follow it. Why the helper cannot work at all (not installed, no Samba
-    // configuration) goes to problems.
+    // the computer follow it.
     NetapiClient(std::vector<std::string> argv, CredentialsPrompt& prompt,
-                 core::MessageSink& problems, NetapiTimings timings = {});
+                 NetapiTimings timings = {});
 
     // Runs the operation against the computer, waiting with waiter, with the credentials the
     // window keeps for it (else the user's ticket, or anonymously). Only when the computer
     // answered SMB and refused the logon does it ask for a user name and password (once a
     // round), and runs it again with them; the window keeps those that worked. An empty
-    // computer name names no computer: nothing runs.
+    // computer name names no computer: nothing runs. Why an operation gave nothing (the
+    // computer cannot be reached, refused the logon, does not offer the service; the helper
+    // cannot work) goes to logon, for the window to tell; a Cancel of the user's is no problem.
     NetapiReply run(netapi::Operation operation, const std::string& computer,
                     core::FdWaiter& waiter, WindowLogon& logon);
 
@@ -55,12 +55,9 @@ class NetapiClient {
     Outcome runOnce(netapi::Operation operation, const std::string& computer,
                     const Credentials& credentials, core::FdWaiter& waiter, WindowLogon& logon,
                     NetapiReply& reply);
-    // Shows a problem once a round.
-    void tell(WindowLogon& logon, const std::string& problem);
 
     std::vector<std::string> argv_;
     CredentialsPrompt& prompt_;
-    core::MessageSink& problems_;
     NetapiTimings timings_;
 };
 

@@ -1,5 +1,8 @@
-// The frame flags, the font and the fixed size of the account windows, and closing on a press.
+// The frame flags, the font and the fixed size of the account windows, closing on a press, and
+// the problem boxes.
 #include "accounts/tool_window_parts.h"
+
+#include "ui/message_box.h"
 
 namespace accounts {
 
@@ -17,6 +20,11 @@ void closeOnPressWhileBusy(QPushButton* close, const ui::WindowWait& wait) {
     QObject::connect(close, &QPushButton::pressed, close, [close, &wait] {
         if (wait.running()) close->window()->close();
     });
+}
+
+void tellProblems(WindowLogon& logon) {
+    for (const std::string& problem : logon.takeProblems())
+        ui::messageSink().show(problem, "", core::MessageIcon::Warning);
 }
 
 QLabel* boldLabel(const char* text, QWidget* window) {

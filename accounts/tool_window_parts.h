@@ -1,10 +1,12 @@
-// What the account windows share: the bare frame, bold captions and the close button's press.
+// What the account windows share: the bare frame, bold captions, the close button's press, and
+// telling why a request gave nothing.
 #pragma once
 
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
+#include "accounts/window_logon.h"
 #include "ui/twips.h"
 #include "ui/window_wait.h"
 
@@ -21,5 +23,9 @@ QLabel* boldLabel(const char* text, QWidget* window);
 // that the operation opens between the press and its release would take the release, and the
 // click would be lost.
 void closeOnPressWhileBusy(QPushButton* close, const ui::WindowWait& wait);
+
+// Tells the problems that the window's requests of this round met, each in a box of its own:
+// called once the window shows what the requests came to.
+void tellProblems(WindowLogon& logon);
 
 }  // namespace accounts

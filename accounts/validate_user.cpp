@@ -29,4 +29,16 @@ bool validateAccount(AccountLookup& lookup, const std::string& accountName, std:
     return result.found;
 }
 
+std::optional<std::string> unaskedComputerProblem(const std::string& accountName,
+                                                  const std::string& computerName) {
+    const auto slash = accountName.find('\\');
+    if (slash == std::string::npos || slash == 0) return std::nullopt;
+    const std::string computer = accountName.substr(0, slash);
+    if (namesThisComputer(computer, computerName)) return std::nullopt;
+    return "No account \"" + accountName +
+           "\" is known here. Validate User looks names up in this computer's accounts and in "
+           "those of a domain it has joined; it does not ask the computer \"" +
+           computer + "\" itself.";
+}
+
 }  // namespace accounts

@@ -22,12 +22,18 @@ void WindowLogon::forget() {
 void WindowLogon::newRound() {
     declined_ = false;
     told_.clear();
+    taken_ = 0;
 }
 
-bool WindowLogon::firstTelling(const std::string& problem) {
-    if (std::find(told_.begin(), told_.end(), problem) != told_.end()) return false;
-    told_.push_back(problem);
-    return true;
+void WindowLogon::tell(const std::string& problem) {
+    if (std::find(told_.begin(), told_.end(), problem) == told_.end()) told_.push_back(problem);
+}
+
+std::vector<std::string> WindowLogon::takeProblems() {
+    std::vector<std::string> untold(told_.begin() + static_cast<std::ptrdiff_t>(taken_),
+                                    told_.end());
+    taken_ = told_.size();
+    return untold;
 }
 
 }  // namespace accounts

@@ -411,7 +411,9 @@ void Form1::mnuFileConnectionStatus_Click() {
 }
 
 void Form1::mnuFileValidateUser_Click() {
-    ui::openToolWindow(findUser_, [this] { return new frmFindUser(services_.accounts.lookup); });
+    ui::openToolWindow(findUser_, [this] {
+        return new frmFindUser(services_.accounts.lookup, services_.accounts.names);
+    });
 }
 
 void Form1::mnuFileGetTime_Click() {

@@ -10,7 +10,6 @@
 #include "app/form1.h"
 #include "app/system_services.h"
 #include "ui/icons.h"
-#include "ui/message_box.h"
 
 namespace {
 
@@ -69,8 +68,7 @@ int main(int argc, char* argv[]) {
     // One set of platform objects for the whole run, shared by every window.
     SystemServices system({{helperPath(QStringLiteral("ostrelle-probe"))}});
     accounts::DialogCredentialsPrompt credentialsPrompt;
-    system.reachNamedComputers({helperPath(QStringLiteral("ostrelle-netapi"))}, credentialsPrompt,
-                               ui::messageSink());
+    system.reachNamedComputers({helperPath(QStringLiteral("ostrelle-netapi"))}, credentialsPrompt);
     Form1 form(system.services());
     form.show();
     return QApplication::exec();

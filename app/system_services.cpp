@@ -16,9 +16,8 @@ SystemServices::SystemServices(SystemServicesOptions options)
 SystemServices::~SystemServices() = default;
 
 void SystemServices::reachNamedComputers(std::vector<std::string> netapiCommand,
-                                         accounts::CredentialsPrompt& prompt,
-                                         core::MessageSink& problems) {
-    netapi_ = std::make_unique<accounts::NetapiClient>(std::move(netapiCommand), prompt, problems);
+                                         accounts::CredentialsPrompt& prompt) {
+    netapi_ = std::make_unique<accounts::NetapiClient>(std::move(netapiCommand), prompt);
     namedTime_ = std::make_unique<accounts::NamedTimeOfDay>(accountSources_.clock, *netapi_);
     namedUsers_ = std::make_unique<accounts::NamedUserEnum>(accountSources_.passwd, *netapi_);
 }

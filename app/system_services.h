@@ -22,9 +22,6 @@ class NamedTimeOfDay;
 class NamedUserEnum;
 class NetapiClient;
 }  // namespace accounts
-namespace core {
-class MessageSink;
-}  // namespace core
 
 struct SystemServicesOptions {
     std::vector<std::string> probeCommand;  // starts the ICMP helper
@@ -42,7 +39,7 @@ class SystemServices {
     // From now on the time and the accounts of a named computer come through the helper that
     // netapiCommand starts; until then only this computer's are known.
     void reachNamedComputers(std::vector<std::string> netapiCommand,
-                             accounts::CredentialsPrompt& prompt, core::MessageSink& problems);
+                             accounts::CredentialsPrompt& prompt);
 
     AppServices services();
     accounts::AccountServices accountServices();

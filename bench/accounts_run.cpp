@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < window.lstUsers->count(); ++i)
             print("lstUsers", window.lstUsers->item(i)->text());
     } else if (tool == "validate" && argc == 3) {
-        frmFindUser window(services.lookup);
+        frmFindUser window(services.lookup, services.names);
         window.Text1->setText(name);
         window.Command1_Click();
         print("Label1", window.Label1->text());

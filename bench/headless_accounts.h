@@ -33,7 +33,7 @@ class HeadlessAccounts {
     HeadlessAccounts(int& argc, char** argv, core::MessageSink& sink)
         : app_(offscreen(argc), argv) {
         ui::setMessageSink(&sink);
-        system_.reachNamedComputers({OSTRELLE_NETAPI_PATH}, prompt_, sink);
+        system_.reachNamedComputers({OSTRELLE_NETAPI_PATH}, prompt_);
     }
     ~HeadlessAccounts() { ui::setMessageSink(nullptr); }
     HeadlessAccounts(const HeadlessAccounts&) = delete;

@@ -107,8 +107,9 @@ std::optional<std::string> sambaConfigProblem() {
 
 // The computer's addresses, waiting for the resolver at most kNameWaitMs: a name whose DNS
 // servers do not answer would hold the request for as long as the resolver keeps trying. The
-// request outlives a wait that gives up, so it lives as long as the process.
-addrinfo* resolve(const std::string& computer) {
+// request outlives a wait that gives up, so it lives as long as the process. Null when there
+// are none, with why.
+addrinfo* resolve(const std::string& computer, netapi::Absence& why) {
     static addrinfo hints{};
     static gaicb request{};
     hints.ai_socktype = SOCK_STREAM;
@@ -117,6 +118,7 @@ addrinfo* resolve(const std::string& computer) {
     request.ar_service = "445";
     request.ar_request = &hints;
     gaicb* requests[] = {&request};
+    why = netapi::Absence::NameUnanswered;
     if (::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) return nullptr;
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::milliseconds(kNameWaitMs);
@@ -128,29 +130,45 @@ addrinfo* resolve(const std::string& computer) {
                             static_cast<long>(left.count() % 1000000000)};
         ::gai_suspend(requests, 1, &wait);
     }
-    return ::gai_error(&request) == 0 ? request.ar_result : nullptr;
+    const int error = ::gai_error(&request);
+    // Any other error is the DNS servers' (no answer, a failure of theirs), not the name's.
+    if (error == EAI_NONAME || error == EAI_NODATA || error == EAI_ADDRFAMILY)
+        why = netapi::Absence::UnknownName;
+    return error == 0 ? request.ar_result : nullptr;
 }
 
-// True when some address of the computer accepts a connection on port 445 within the bound.
-bool portAnswers(const std::string& computer) {
-    addrinfo* found = resolve(computer);
-    bool answers = false;
-    for (const addrinfo* a = found; a && !answers; a = a->ai_next) {
-        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (s < 0) continue;
-        if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
-            answers = true;
-        } else if (errno == EINPROGRESS) {
-            pollfd p{s, POLLOUT, 0};
-            int error = 0;
-            socklen_t length = sizeof error;
-            answers = ::poll(&p, 1, kPortWaitMs) == 1 &&
-                      ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-        }
-        ::close(s);
+// 0 when the address takes a connection on port 445 within the bound, else why not (an errno;
+// ETIMEDOUT when nothing came back).
+int connectError(const addrinfo& a) {
+    const int s = ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0) return errno;
+    int error = ::connect(s, a.ai_addr, a.ai_addrlen) == 0 ? 0 : errno;
+    if (error == EINPROGRESS) {
+        pollfd p{s, POLLOUT, 0};
+        socklen_t length = sizeof error;
+        if (::poll(&p, 1, kPortWaitMs) != 1)
+            error = ETIMEDOUT;
+        else if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            error = errno;
     }
-    if (found) ::freeaddrinfo(found);
-    return answers;
+    ::close(s);
+    return error;
+}
+
+// Nothing when some address of the computer takes a connection on port 445; else why not. A
+// refusal from any address says the computer is there and shares nothing.
+std::optional<netapi::Absence> absence(const std::string& computer) {
+    netapi::Absence why = netapi::Absence::UnknownName;
+    addrinfo* found = resolve(computer, why);
+    if (!found) return why;
+    std::optional<netapi::Absence> absent = netapi::Absence::PortSilent;
+    for (const addrinfo* a = found; a && absent; a = a->ai_next) {
+        const int error = connectError(*a);
+        if (error == 0) absent.reset();
+        if (error == ECONNREFUSED) absent = netapi::Absence::PortClosed;
+    }
+    ::freeaddrinfo(found);
+    return absent;
 }
 
 // The user's Kerberos ticket cache, when there is one.
@@ -238,8 +256,8 @@ int main(int argc, char** argv) {
         writeLine(netapi::errorLine(*why));
         return 1;
     }
-    if (!portAnswers(parsed->computer)) {
-        writeLine(netapi::absentLine());
+    if (const auto why = absence(parsed->computer)) {
+        writeLine(netapi::absentLine(*why));
         return 0;
     }
 

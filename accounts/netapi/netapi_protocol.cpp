@@ -1,8 +1,10 @@
 // Lines of the helper's protocol, written and read.
 #include "accounts/netapi/netapi_protocol.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "core/text.h"
 
@@ -125,7 +127,23 @@ std::string statusLine(std::uint32_t status, bool refused) {
     return (refused ? "refused " : "end ") + std::to_string(status);
 }
 
-std::string absentLine() { return "absent"; }
+namespace {
+
+constexpr std::pair<Absence, std::string_view> kAbsenceWords[] = {
+    {Absence::UnknownName, "name"},
+    {Absence::NameUnanswered, "lookup"},
+    {Absence::PortClosed, "closed"},
+    {Absence::PortSilent, "silent"},
+};
+
+}  // namespace
+
+std::string absentLine(Absence why) {
+    // Every absence has its word.
+    const auto* entry = std::find_if(std::begin(kAbsenceWords), std::end(kAbsenceWords),
+                                     [&](const auto& e) { return e.first == why; });
+    return "absent " + std::string(entry->second);
+}
 
 std::string errorLine(std::string_view why) { return "error " + std::string(why); }
 
@@ -148,6 +166,10 @@ std::optional<ReplyLine> parseReplyLine(const std::string& line) {
         if (std::uint32_t value = 0; parseNumber(rest, value)) reply.status = value;
     } else if (word == "absent") {
         reply.kind = Kind::Absent;
+        const auto known = std::find_if(std::begin(kAbsenceWords), std::end(kAbsenceWords),
+                                        [&](const auto& entry) { return entry.second == rest; });
+        if (known == std::end(kAbsenceWords)) return std::nullopt;
+        reply.absence = known->first;
     } else if (word == "error") {
         reply.kind = Kind::Error;
         reply.text = rest;

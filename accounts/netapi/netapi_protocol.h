@@ -7,8 +7,9 @@
 //   user <account name, escaped>        (users: one line per account, in order)
 //   end <status>                         the operation's last status (0 = success)
 //   refused <status>                     the computer answered SMB and refused the logon
-//   absent                               the name does not resolve, or nothing answers on its
-//                                        port 445
+//   absent name|lookup|closed|silent     the computer cannot be reached: no address has its name,
+//                                        the DNS servers did not answer in time, its port 445
+//                                        refused the connection, or nothing answered there in time
 //   error <text>                         the helper could not work; the text says why
 #pragma once
 
@@ -23,6 +24,9 @@
 namespace netapi {
 
 enum class Operation { Time, Users };
+
+// Why a computer cannot be reached, as the absent line says.
+enum class Absence { UnknownName, NameUnanswered, PortClosed, PortSilent };
 
 struct Arguments {
     Operation operation = Operation::Time;
@@ -64,7 +68,7 @@ std::optional<accounts::TimeOfDayInfo> parseTimeLine(const std::string& line);
 std::string userLine(std::string_view name);
 // "refused" when the logon was refused, else "end".
 std::string statusLine(std::uint32_t status, bool refused);
-std::string absentLine();
+std::string absentLine(Absence why);
 std::string errorLine(std::string_view why);
 
 // One of the helper's lines read back.
@@ -74,8 +78,10 @@ struct ReplyLine {
     std::optional<accounts::TimeOfDayInfo> time;  // Time: nothing when its fields are unreadable
     std::string text;                             // User: the account name; Error: why
     std::optional<std::uint32_t> status;          // End, Refused: nothing when unreadable
+    Absence absence = Absence::UnknownName;       // Absent
 };
-// Nothing for a line of no kind above, and for an account name that is not escaped right.
+// Nothing for a line of no kind above, for an account name that is not escaped right, and for
+// an absence of no known kind.
 std::optional<ReplyLine> parseReplyLine(const std::string& line);
 
 }  // namespace netapi

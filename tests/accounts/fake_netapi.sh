@@ -39,7 +39,14 @@ case "$2" in
         sleep 0.3
         echo "time 1 2 3 10 0 0 0 14 3 2002 4 300"
         echo "end 0" ;;
-    away) echo "absent" ;;
+    noname) echo "absent name" ;;
+    nodns) echo "absent lookup" ;;
+    closed) echo "absent closed" ;;
+    silent) echo "absent silent" ;;
+    notsmb) echo "end 1003" ;;
+    noservice) echo "end 50" ;;
+    notime) echo "end 0" ;;
+    crash) exit 1 ;;
     broken) echo "error Samba's client library needs /etc/samba/smb.conf" ;;
     hang) exec sleep 30 ;;
 esac

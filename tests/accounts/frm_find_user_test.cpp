@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "tests/accounts/window_test_support.h"
+#include "tests/support/fixed_system_names.h"
 #include "tests/support/scripted_account_lookup.h"
 
 namespace {
@@ -14,9 +15,10 @@ using Answer = test::ScriptedAccountLookup::Answer;
 struct FrmFindUserTest : test::AccountWindowTest<frmFindUser> {
     void SetUp() override {
         AccountWindowTest::SetUp();
-        open(lookup);
+        open(lookup, names);
     }
     test::ScriptedAccountLookup lookup;
+    test::FixedSystemNames names;  // this computer is WS01
 };
 
 TEST_F(FrmFindUserTest, OpensInItsDesignedState) {
@@ -79,6 +81,34 @@ TEST_F(FrmFindUserTest, EnterInTheUserNameValidatesIt) {
     ASSERT_EQ(lookup.calls.size(), 1u);
     EXPECT_EQ(lookup.calls[0].accountName, "jo");
     EXPECT_EQ(window->Label1->text(), "User has been validated.");
+}
+
+TEST_F(FrmFindUserTest, ANameOfAnotherComputerThatIsNotFoundSaysThatComputerWasNotAsked) {
+    const struct {
+        const char* typed;
+        bool found;
+        bool told;
+    } cases[] = {
+        {"ws02\\jo", false, true}, {"ws01\\jo", false, false},  // this computer, in any case
+        {"jo", false, false},      {"\\jo", false, false},
+        {"CORP\\jo", true, false},  // a domain the name service knows
+    };
+    for (const auto& c : cases) {
+        messages.messages.clear();
+        lookup.answers = {{c.found, 0, 0, std::nullopt}};
+        QString statusUnderBox;
+        messages.during = [&](const std::string&) { statusUnderBox = window->Label1->text(); };
+        window->Text1->setText(c.typed);
+        window->Command1_Click();
+        ASSERT_EQ(messages.messages.size(), c.told ? 1u : 0u) << c.typed;
+        if (!c.told) continue;
+        EXPECT_EQ(statusUnderBox, "User not found.");
+        EXPECT_EQ(messages.messages[0].icon, core::MessageIcon::Warning);
+        EXPECT_EQ(messages.messages[0].text,
+                  "No account \"ws02\\jo\" is known here. Validate User looks names up in this "
+                  "computer's accounts and in those of a domain it has joined; it does not ask the "
+                  "computer \"ws02\" itself.");
+    }
 }
 
 TEST_F(FrmFindUserTest, CloseUnloadsTheWindow) {

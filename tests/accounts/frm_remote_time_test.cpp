@@ -194,7 +194,7 @@ struct NamedRemoteTimeTest : test::AccountWindowTest<frmRemoteTime> {
     }
     static QString serverTime() { return accounts::generalDateText({2002, 3, 13, 22, 10, 0}); }
 
-    test::StandInHelper helper{messages};
+    test::StandInHelper helper;
     test::ScriptedCredentialsPrompt& prompt = helper.prompt;
     test::ScriptedTimeOfDay local;
     accounts::NamedTimeOfDay source{local, helper.client};
@@ -215,20 +215,32 @@ TEST_F(NamedRemoteTimeTest, GetFromTheNameBoxAsksAndWarnsOnceForItsTwoLookups) {
         // Both refused anonymously, the user asked once.
         {"cancelled", "logon", false, 1, 0, 2, ""},
         {"no smb.conf", "broken", false, 0, 1, 2, ""},
+        {"port 445 closed", "closed", false, 0, 1, 2, ""},
+        {"no time service", "noservice", false, 0, 1, 2, ""},
     };
     for (const Case& c : cases) {
         reopen();
         const long runsBefore = helper.log.runs();
         if (c.answered) helper.giveRightPassword();
         window->txtSystem->setText(c.computer);
+        window->txtTime->setText("stale");
         window->txtSystem->setFocus();
+        // A box comes once the time shows what the lookups came to.
+        std::vector<QString> timeUnderBox;
+        messages.during = [&](const std::string&) {
+            timeUnderBox.push_back(window->txtTime->text());
+        };
         QTest::mouseClick(window->cmdGet, Qt::LeftButton);
         settle();
         EXPECT_EQ(helper.log.runs() - runsBefore, c.runs) << c.what;
         EXPECT_EQ(prompt.askedFor.size(), c.asked) << c.what;
         EXPECT_EQ(messages.messages.size(), c.boxes) << c.what;
+        EXPECT_EQ(timeUnderBox, std::vector<QString>(c.boxes, c.time)) << c.what;
+        for (const auto& box : messages.messages)
+            EXPECT_EQ(box.icon, core::MessageIcon::Warning) << c.what;
         EXPECT_EQ(window->txtTime->text(), c.time) << c.what;
     }
+    messages.during = nullptr;
     // The next press is a new request: it asks again after a Cancel.
     window->txtSystem->setText("logon");
     window->cmdGet_Click();

@@ -160,7 +160,7 @@ struct NamedShowAllLoggedInTest : test::AccountWindowTest<frmShowAllLoggedIn> {
         AccountWindowTest::SetUp();
         open(source);
     }
-    test::StandInHelper helper{messages};
+    test::StandInHelper helper;
     test::ScriptedCredentialsPrompt& prompt = helper.prompt;
     test::ScriptedUserEnum local;
     accounts::NamedUserEnum source{local, helper.client};
@@ -174,6 +174,34 @@ TEST_F(NamedShowAllLoggedInTest, LaterPressesLogOnWithTheCredentialsGiven) {
     EXPECT_EQ(prompt.askedFor.size(), 1u);
     EXPECT_EQ(window->lstUsers->count(), 4);
     EXPECT_EQ(window->lstUsers->item(3)->text(), "b\\ert");
+}
+
+TEST_F(NamedShowAllLoggedInTest, WhyTheListGotNothingOrTooLittleIsToldOnceItIsShown) {
+    const struct {
+        const char* computer;
+        QStringList lines;
+        const char* says;
+    } cases[] = {
+        {"closed", {""}, "\"closed\" refuses connections on port 445"},
+        {"late", {"anna"}, "\"late\" stopped sending its accounts after 1 account"},
+    };
+    for (const auto& c : cases) {
+        window->lstUsers->clear();
+        messages.messages.clear();
+        QStringList underBox;
+        messages.during = [&](const std::string& text) {
+            if (text.find(c.says) == std::string::npos) return;  // an announcement
+            for (int i = 0; i < window->lstUsers->count(); ++i)
+                underBox << window->lstUsers->item(i)->text();
+        };
+        window->txtServerName->setText(c.computer);
+        QTest::keyClick(window->txtServerName, Qt::Key_Return);
+        EXPECT_EQ(underBox, c.lines) << c.computer;
+        ASSERT_FALSE(messages.messages.empty()) << c.computer;
+        EXPECT_EQ(messages.messages.back().icon, core::MessageIcon::Warning) << c.computer;
+    }
+    messages.during = nullptr;
+    EXPECT_TRUE(prompt.askedFor.empty());
 }
 
 TEST_F(NamedShowAllLoggedInTest, APressOnCloseDuringARequestClosesAtOnce) {

@@ -129,7 +129,7 @@ struct LocalValidateTest : test::AccountWindowTest<frmFindUser> {
 };
 
 TEST_F(LocalValidateTest, KnowsTheUsersAndGroupsOfThisComputer) {
-    open(sources.nameService);
+    open(sources.nameService, sources.systemNames);
     const QString host = QString::fromStdString(output({"hostname"}));
     for (const char* name : {"root", "daemon"}) {
         window->Text1->setText(name);
@@ -151,7 +151,7 @@ TEST_F(LocalValidateTest, KnowsTheUsersAndGroupsOfThisComputer) {
 }
 
 TEST_F(LocalValidateTest, AnAccountQualifiedWithThisComputersNameIsItsOwn) {
-    open(sources.nameService);
+    open(sources.nameService, sources.systemNames);
     const QString host = QString::fromStdString(output({"hostname"}));
     const struct {
         QString typed;
@@ -169,6 +169,10 @@ TEST_F(LocalValidateTest, AnAccountQualifiedWithThisComputersNameIsItsOwn) {
         EXPECT_EQ(window->Label1->text(), c.status) << c.typed.toStdString();
         EXPECT_EQ(window->Label2->text(), c.domain) << c.typed.toStdString();
     }
+    // Only the other computer's name was said not to have been asked.
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find("\"not-" + host.toStdString() + "\" itself"),
+              std::string::npos);
 }
 
 TEST(LocalTime, IsTheClockInThisComputersZone) {

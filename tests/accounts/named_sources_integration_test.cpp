@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "accounts/frm_remote_time.h"
 #include "accounts/frm_show_all_logged_in.h"
@@ -14,9 +15,12 @@
 #include "tests/accounts/samba_server.h"
 #include "tests/accounts/window_test_support.h"
 #include "tests/net/process.h"
+#include "tests/support/message_recorder.h"
+#include "tests/support/qt_test_app.h"
 #include "tests/support/scripted_credentials_prompt.h"
 #include "tests/support/scripted_time_of_day.h"
 #include "tests/support/scripted_user_enum.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -50,14 +54,18 @@ struct NamedComputerTest : test::AccountWindowTest<Window> {
     accounts::NetapiClient client(accounts::NetapiTimings timings = {}) {
         std::vector<std::string> argv = server->execPrefix();
         argv.push_back(OSTRELLE_NETAPI_PATH);
-        return accounts::NetapiClient(argv, prompt, problems, timings);
+        return accounts::NetapiClient(argv, prompt, timings);
     }
     void logOnAs(int k, const std::string& password) {
         prompt.answers.push_back(std::make_pair(userName(k), password));
     }
+    std::vector<std::string> boxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : this->messages.messages) texts.push_back(m.text);
+        return texts;
+    }
 
     test::ScriptedCredentialsPrompt prompt;
-    test::MessageRecorder problems;
     test::ScriptedTimeOfDay localTime;
     test::ScriptedUserEnum localUsers;
 };
@@ -90,7 +98,7 @@ TEST_F(NamedTimeTest, TheTimeIsTheServersClockInItsZoneAfterOneLogOn) {
     // Anonymous callers are refused by this server: the window asked once, for the name typed.
     EXPECT_EQ(prompt.askedFor, std::vector<std::string>{"127.0.0.1"});
     EXPECT_TRUE(localTime.serverNames.empty());
-    EXPECT_TRUE(problems.messages.empty());
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(NamedTimeTest, AServerThatNeverAnswersFailsAtTheTimeLimit) {
@@ -108,6 +116,7 @@ TEST_F(NamedTimeTest, AServerThatNeverAnswersFailsAtTheTimeLimit) {
     EXPECT_GE(took, std::chrono::milliseconds(2900));
     EXPECT_LT(took, std::chrono::milliseconds(6000));
     EXPECT_TRUE(prompt.askedFor.empty());
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"\"127.0.0.1\" did not answer within 3 s."});
 }
 
 TEST_F(NamedTimeTest, NoServerAtTheAddressFailsAtOnceWithoutAsking) {
@@ -120,6 +129,10 @@ TEST_F(NamedTimeTest, NoServerAtTheAddressFailsAtOnceWithoutAsking) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(window->txtTime->text(), "");
     EXPECT_TRUE(prompt.askedFor.empty());
+    // The server listens on 127.0.0.1 alone.
+    const std::vector<std::string> shown = boxTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("\"127.0.0.2\" refuses connections on port 445", 0), 0u) << shown[0];
 }
 
 TEST_F(NamedUsersTest, TheListIsTheServersSambaUsers) {
@@ -151,10 +164,61 @@ TEST_F(NamedUsersTest, AWrongPasswordOrCancelAsksOnceAndListsOneEmptyLine) {
     prompt.answers.push_back(std::nullopt);
     window->cmdGetUsers_Click();
     EXPECT_EQ(prompt.askedFor.size(), 2u);  // once per press
-    EXPECT_TRUE(messages.messages.empty());
+    // The refusal is told; the user's own Cancel is not.
+    const std::vector<std::string> shown = boxTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("\"127.0.0.1\" refused the logon as \"" + userName(3) + "\"", 0), 0u)
+        << shown[0];
     EXPECT_EQ(window->lstUsers->count(), 2);
     EXPECT_EQ(window->lstUsers->item(0)->text(), "");
     EXPECT_EQ(window->lstUsers->item(1)->text(), "");
+}
+
+// smbd without the services that tell the time and list the accounts: the user logs on, and the
+// windows say what the computer does not offer.
+struct ServerWithoutServicesTest : testing::Test {
+    void SetUp() override {
+        if (const std::string why = test::SambaServer::unavailableReason(); !why.empty())
+            GTEST_SKIP() << why;
+        test::qtApp();
+        ui::setMessageSink(&messages);
+        server =
+            std::make_unique<test::SambaServer>(kServerZone, test::SambaServer::Services::None);
+        server->addUser(userName(1), "Secret1");
+    }
+    void TearDown() override { ui::setMessageSink(nullptr); }
+    accounts::NetapiClient client() {
+        std::vector<std::string> argv = server->execPrefix();
+        argv.push_back(OSTRELLE_NETAPI_PATH);
+        return accounts::NetapiClient(argv, prompt);
+    }
+
+    std::unique_ptr<test::SambaServer> server;
+    test::ScriptedCredentialsPrompt prompt;
+    test::MessageRecorder messages;
+};
+
+TEST_F(ServerWithoutServicesTest, TheWindowsSayWhatTheComputerDoesNotOffer) {
+    accounts::NetapiClient netapi = client();
+    test::ScriptedTimeOfDay localTime;
+    test::ScriptedUserEnum localUsers;
+    accounts::NamedTimeOfDay time(localTime, netapi);
+    accounts::NamedUserEnum users(localUsers, netapi);
+    frmRemoteTime timeWindow(time);
+    frmShowAllLoggedIn usersWindow(users);
+    for (int k = 0; k < 2; ++k) prompt.answers.push_back(std::make_pair(userName(1), "Secret1"));
+    timeWindow.txtSystem->setText("127.0.0.1");
+    timeWindow.cmdGet_Click();
+    usersWindow.txtServerName->setText("127.0.0.1");
+    usersWindow.cmdGetUsers_Click();
+    EXPECT_EQ(timeWindow.txtTime->text(), "");
+    ASSERT_EQ(usersWindow.lstUsers->count(), 1);
+    EXPECT_EQ(usersWindow.lstUsers->item(0)->text(), "");
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[0].text,
+              "\"127.0.0.1\" does not offer its time of day to other computers.");
+    EXPECT_EQ(messages.messages[1].text,
+              "\"127.0.0.1\" does not offer the list of its user accounts to other computers.");
 }
 
 }  // namespace

@@ -11,29 +11,26 @@
 #include "core/poll_waiter.h"
 #include "tests/accounts/stand_in_helper.h"
 #include "tests/support/memory_mapping.h"
-#include "tests/support/message_recorder.h"
 #include "tests/support/scripted_time_of_day.h"
 #include "tests/support/scripted_user_enum.h"
 
 namespace {
 
 struct NetapiClientTest : testing::Test {
+    // Runs the operation, and keeps what the window would tell once the round is done.
     accounts::NetapiReply run(const std::string& computer,
                               netapi::Operation operation = netapi::Operation::Users) {
-        return helper.client.run(operation, computer, waiter, logon);
+        accounts::NetapiReply reply = helper.client.run(operation, computer, waiter, logon);
+        for (std::string& problem : logon.takeProblems()) told.push_back(std::move(problem));
+        return reply;
     }
     void answer(const char* password) {
         prompt.answers.push_back(std::make_pair(std::string("jo"), std::string(password)));
     }
-    std::vector<std::string> problemTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& m : problems.messages) texts.push_back(m.text);
-        return texts;
-    }
     std::string logText() const { return helper.log.text(); }
 
-    test::MessageRecorder problems;
-    test::StandInHelper helper{problems, std::chrono::milliseconds(500)};
+    std::vector<std::string> told;
+    test::StandInHelper helper{std::chrono::milliseconds(500)};
     test::ScriptedCredentialsPrompt& prompt = helper.prompt;
     core::PollWaiter waiter;
     accounts::WindowLogon logon;
@@ -51,15 +48,18 @@ TEST_F(NetapiClientTest, ARefusalAsksOnceAndTheCredentialsGoOnlyToTheHelpersInpu
     EXPECT_EQ(logText(), "args: users logon\n0\nargs: users logon\n0\n");
 }
 
-TEST_F(NetapiClientTest, AWrongPasswordOrCancelFailsAfterOneQuestion) {
+TEST_F(NetapiClientTest, AWrongPasswordFailsAfterOneQuestionAndIsToldACancelIsNot) {
     answer("wrong");
     accounts::NetapiReply reply = run("logon");
     EXPECT_FALSE(reply.answered);
     EXPECT_EQ(reply.status, 1003u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("\"logon\" refused the logon as \"jo\""), std::string::npos) << told[0];
     logon.newRound();
     reply = run("logon");  // the script has no answer left: Cancel
     EXPECT_FALSE(reply.answered);
     EXPECT_EQ(prompt.askedFor.size(), 2u);
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(NetapiClientTest, CredentialsThatWorkedServeTheWindowsLaterRequestsToThatComputer) {
@@ -117,12 +117,12 @@ TEST_F(NetapiClientTest, OneRoundAsksAndTellsOnce) {
     EXPECT_FALSE(run("broken").answered);
     EXPECT_FALSE(run("broken").answered);
     EXPECT_EQ(prompt.askedFor.size(), 1u);
-    EXPECT_EQ(problems.messages.size(), 1u);
+    EXPECT_EQ(told.size(), 1u);
     logon.newRound();
     EXPECT_FALSE(run("logon").answered);
     EXPECT_FALSE(run("broken").answered);
     EXPECT_EQ(prompt.askedFor.size(), 2u);
-    EXPECT_EQ(problems.messages.size(), 2u);
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST_F(NetapiClientTest, CredentialsThatCannotBeSentAreRefusedWithTheReason) {
@@ -131,7 +131,6 @@ TEST_F(NetapiClientTest, CredentialsThatCannotBeSentAreRefusedWithTheReason) {
         logon.newRound();
         EXPECT_FALSE(run("logon").answered);
     }
-    const std::vector<std::string> told = problemTexts();
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].rfind("The password holds a line break", 0), 0u) << told[0];
     EXPECT_EQ(told[1].rfind("The password holds a NUL character", 0), 0u) << told[1];
@@ -139,36 +138,59 @@ TEST_F(NetapiClientTest, CredentialsThatCannotBeSentAreRefusedWithTheReason) {
     EXPECT_EQ(logText(), "args: users logon\n0\nargs: users logon\n0\n");
 }
 
-TEST_F(NetapiClientTest, NoServerHangingHelperAndBrokenSetUpFailWithoutAsking) {
-    EXPECT_FALSE(run("away").answered);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(run("hang").answered);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    // An end whose status cannot be read is a failure too, and no reason to ask.
-    EXPECT_FALSE(run("garbled").answered);
-    // The server name prefix alone names no computer: no helper runs.
-    EXPECT_FALSE(run("").answered);
+TEST_F(NetapiClientTest, EachWayOfGivingNothingIsToldWithTheComputersNameAndAsksNothing) {
+    using netapi::Operation;
+    const struct {
+        const char* computer;
+        Operation operation;
+        const char* says;  // a phrase of the one problem told
+    } cases[] = {
+        {"noname", Operation::Users, "No computer named \"noname\" could be found"},
+        {"nodns", Operation::Time, "DNS servers did not answer in time"},
+        {"closed", Operation::Users, "\"closed\" refuses connections on port 445"},
+        {"silent", Operation::Time, "Nothing answers on port 445 of \"silent\""},
+        {"notsmb", Operation::Users, "does not answer as a Windows or Samba computer does"},
+        {"noservice", Operation::Time, "\"noservice\" does not offer its time of day"},
+        {"noservice", Operation::Users, "does not offer the list of its user accounts"},
+        {"late", Operation::Users, "\"late\" stopped sending its accounts after 1 account"},
+        {"notime", Operation::Time, "\"notime\" answered without a time of day"},
+        {"hang", Operation::Users, "\"hang\" did not answer within 0.5 s."},
+        // An end whose status cannot be read is a failure too, and no reason to ask.
+        {"garbled", Operation::Users, "without a readable answer from \"garbled\""},
+        {"crash", Operation::Time, "without a readable answer from \"crash\""},
+        {"broken", Operation::Users, "Samba's client library needs /etc/samba/smb.conf"},
+    };
+    for (const auto& c : cases) {
+        told.clear();
+        logon.newRound();
+        const auto start = std::chrono::steady_clock::now();
+        run(c.computer, c.operation);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.computer;
+        ASSERT_EQ(told.size(), 1u) << c.computer;
+        EXPECT_NE(told[0].find(c.says), std::string::npos) << told[0];
+    }
     EXPECT_TRUE(prompt.askedFor.empty());
-    EXPECT_TRUE(problems.messages.empty());
+
+    // The server name prefix alone names no computer: no helper runs, and nothing is wrong.
+    told.clear();
+    EXPECT_FALSE(run("").answered);
+    EXPECT_TRUE(told.empty());
     EXPECT_EQ(logText().find("args: users \n"), std::string::npos);
 
-    EXPECT_FALSE(run("broken").answered);
-    EXPECT_EQ(problemTexts(),
-              std::vector<std::string>{"Samba's client library needs /etc/samba/smb.conf"});
-
-    accounts::NetapiClient missing({"/nonexistent/ostrelle-netapi"}, prompt, problems);
+    accounts::NetapiClient missing({"/nonexistent/ostrelle-netapi"}, prompt);
     EXPECT_FALSE(missing.run(netapi::Operation::Time, "ws01", waiter, logon).answered);
-    ASSERT_EQ(problems.messages.size(), 2u);
-    EXPECT_NE(problems.messages[1].text.find("could not be started"), std::string::npos);
+    const std::vector<std::string> unstarted = logon.takeProblems();
+    ASSERT_EQ(unstarted.size(), 1u);
+    EXPECT_NE(unstarted[0].find("could not be started"), std::string::npos);
 }
 
 TEST_F(NetapiClientTest, ALineTooLongToReadIsToldAndWhatCameBeforeItKept) {
     const accounts::NetapiReply reply = run("long");
     EXPECT_FALSE(reply.answered);
     EXPECT_EQ(reply.users, std::vector<std::string>{"anna"});
-    EXPECT_EQ(problemTexts(), std::vector<std::string>{
-                                  "The answer of long held a line over 4096 bytes, too long to "
-                                  "read; what came before it is kept."});
+    EXPECT_EQ(told, std::vector<std::string>{
+                        "The answer of long held a line over 4096 bytes, too long to "
+                        "read; what came before it is kept."});
 }
 
 TEST_F(NetapiClientTest, NamedTimeComesFromTheHelperAndBlankFromThisComputer) {
@@ -180,7 +202,7 @@ TEST_F(NetapiClientTest, NamedTimeComesFromTheHelperAndBlankFromThisComputer) {
     EXPECT_EQ(tod->tod_mins, 10u);
     EXPECT_EQ(tod->tod_timezone, 300);
     EXPECT_EQ(logText(), "args: time clock\n0\n");
-    EXPECT_EQ(source.remoteTimeOfDay("\\\\away", waiter, logon), std::nullopt);
+    EXPECT_EQ(source.remoteTimeOfDay("\\\\closed", waiter, logon), std::nullopt);
     source.remoteTimeOfDay("", waiter, logon);
     EXPECT_EQ(local.serverNames, std::vector<std::string>{""});
 }
@@ -201,7 +223,7 @@ TEST_F(NetapiClientTest, NamedUsersAreHandedOutOnePerCallAndALateFailureComesLas
     EXPECT_EQ(collect("logon"), (std::vector<std::string>{"anna", "b\\ert"}));
     EXPECT_EQ(collect("late"), std::vector<std::string>{"anna"});
     EXPECT_EQ(collect("long"), std::vector<std::string>{"anna"});
-    EXPECT_EQ(collect("away"), std::vector<std::string>{""});
+    EXPECT_EQ(collect("closed"), std::vector<std::string>{""});
     EXPECT_EQ(collect("\\\\"), std::vector<std::string>{""});
     EXPECT_TRUE(local.calls.empty());
 }

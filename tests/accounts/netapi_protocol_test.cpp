@@ -114,9 +114,13 @@ TEST(NetapiReplyLines, ReadBackAsWritten) {
         EXPECT_EQ(said->kind, c.kind) << c.status;
         EXPECT_EQ(said->status, c.status);
     }
-    const auto absent = netapi::parseReplyLine(netapi::absentLine());
-    ASSERT_TRUE(absent);
-    EXPECT_EQ(absent->kind, Kind::Absent);
+    for (const auto why : {netapi::Absence::UnknownName, netapi::Absence::NameUnanswered,
+                           netapi::Absence::PortClosed, netapi::Absence::PortSilent}) {
+        const auto absent = netapi::parseReplyLine(netapi::absentLine(why));
+        ASSERT_TRUE(absent);
+        EXPECT_EQ(absent->kind, Kind::Absent);
+        EXPECT_EQ(absent->absence, why);
+    }
     const auto error = netapi::parseReplyLine(netapi::errorLine("no smb.conf here"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, Kind::Error);
@@ -124,7 +128,7 @@ TEST(NetapiReplyLines, ReadBackAsWritten) {
 }
 
 TEST(NetapiReplyLines, WhatTheyCannotReadIsNoAnswer) {
-    for (const char* unknown : {"", "users anna", "user \\y41", "ready"})
+    for (const char* unknown : {"", "users anna", "user \\y41", "ready", "absent", "absent far"})
         EXPECT_EQ(netapi::parseReplyLine(unknown), std::nullopt) << unknown;
     const auto unreadable = netapi::parseReplyLine("end zero");
     ASSERT_TRUE(unreadable);

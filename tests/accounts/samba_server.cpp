@@ -90,7 +90,7 @@ std::string SambaServer::unavailableReason() {
     return {};
 }
 
-SambaServer::SambaServer(const std::string& timeZone)
+SambaServer::SambaServer(const std::string& timeZone, Services services)
     : namespace_("ostsmb" + std::to_string(testnet::processId())) {
     char dir[] = "/tmp/ostrelle-smb-XXXXXX";
     if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
@@ -116,6 +116,8 @@ SambaServer::SambaServer(const std::string& timeZone)
         << "load printers = no\n"
         << "printcap name = /dev/null\n"
         << "disable spoolss = yes\n"
+        // The RPC services run in samba-dcerpcd, which smbd otherwise starts on demand.
+        << "rpc start on demand helpers = " << (services == Services::None ? "no" : "yes") << "\n"
         << "private dir = " << dir_ << "/private\n"
         << "lock directory = " << dir_ << "/lock\n"
         << "state directory = " << dir_ << "/state\n"

@@ -16,7 +16,10 @@ class SambaServer {
     static std::string unavailableReason();
 
     // Starts smbd with the time zone given (a TZ value); throws std::runtime_error on failure.
-    explicit SambaServer(const std::string& timeZone);
+    // Without services it serves SMB alone: none of the RPC services that tell the time and
+    // list the accounts.
+    enum class Services { Offered, None };
+    explicit SambaServer(const std::string& timeZone, Services services = Services::Offered);
     SambaServer(const SambaServer&) = delete;
     SambaServer& operator=(const SambaServer&) = delete;
     ~SambaServer();

@@ -52,9 +52,8 @@ class FakeNetapiLog {
 };
 
 struct StandInHelper {
-    explicit StandInHelper(core::MessageSink& problems,
-                           std::chrono::milliseconds limit = std::chrono::seconds(3))
-        : client({FAKE_NETAPI}, prompt, problems, {limit}) {}
+    explicit StandInHelper(std::chrono::milliseconds limit = std::chrono::seconds(3))
+        : client({FAKE_NETAPI}, prompt, {limit}) {}
     void giveRightPassword() { prompt.answers.push_back(std::make_pair("jo", "right")); }
 
     FakeNetapiLog log;

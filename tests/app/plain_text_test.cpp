@@ -77,8 +77,8 @@ TEST_F(PlainTextTest, UserListAnnouncesAndListsTheAccountNamesAsTheyAre) {
     EXPECT_EQ(window.lstUsers->item(1)->text(), kOutside[1]);
 }
 
-TEST_F(PlainTextTest, ValidationShowsTheDomainAsItIs) {
-    frmFindUser window(lookup);
+TEST_F(PlainTextTest, ValidationShowsTheDomainAndTheComputerNotAskedAsTheyAre) {
+    frmFindUser window(lookup, names);
     for (const QString& domain : kOutside) {
         const std::string bytes = domain.toStdString();
         const auto size = static_cast<std::uint32_t>(bytes.size());
@@ -90,6 +90,15 @@ TEST_F(PlainTextTest, ValidationShowsTheDomainAsItIs) {
         EXPECT_FALSE(test::readsAsMarkup(window.Label1));
     }
     EXPECT_TRUE(literalBoxes().empty());
+    // Not found: the box names the computer of the typed name.
+    for (const QString& computer : kOutside) {
+        lookup.answers = {{false, 0, 0, std::nullopt}};
+        window.Text1->setText(computer + "\\jo");
+        window.Command1_Click();
+        const std::vector<QString> shown = literalBoxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].contains("\"" + computer + "\" itself")) << shown[0].toStdString();
+    }
 }
 
 TEST_F(PlainTextTest, CredentialsDialogNamesTheComputerAsTyped) {
