@@ -6,9 +6,9 @@ class QMessageBox;
 
 namespace ui {
 
-// Makes the text of box selectable with the mouse and the keyboard, copied with Ctrl+C, and
-// widens the box so that each line starting with a blank fits on one line. Call once its text
-// is set.
+// Makes the text of box selectable with the mouse and the keyboard (Tab reaches it), and Ctrl+C
+// copy the part selected in it, or else the whole text; widens the box so that each line starting
+// with a blank fits on one line. Call once its text is set.
 void showTextForCopying(QMessageBox& box);
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -135,6 +136,43 @@ TEST(MessageText, TextIsSelectedWithTheMouseOrTheKeyboardAndCopiedWithCtrlCInEve
         }
     }
     QApplication::setStyle(style);
+}
+
+// From the keyboard: Ctrl+C with the box focused copies its whole text; Tab reaches the text,
+// where Ctrl+C copies the part selected in it, or the whole text while nothing is.
+TEST(MessageText, CtrlCCopiesTheWholeTextOrThePartSelectedAndTabReachesTheText) {
+    const QString text = QStringLiteral("Unable to resolve nosuch.invalid.\n\nCheck the name.");
+    struct Case {
+        const char* what;
+        int tabs;        // presses of Tab from the box's button
+        int selectLeft;  // characters selected with Shift+Left from the end of the text
+        QString copied;
+    };
+    const Case cases[] = {
+        {"the button focused", 0, 0, text},
+        {"the text focused, nothing selected", 1, 0, text},
+        {"the text focused, a part selected", 1, 5, QStringLiteral("name.")},
+        {"Tab again, back on the button", 2, 0, text},
+    };
+    for (const Case& c : cases) {
+        withMessageBox(text.toStdString(), [&](QMessageBox& box) {
+            QLabel* label = textOf(box);
+            ASSERT_NE(label, nullptr);
+            ASSERT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget())) << c.what;
+            for (int i = 0; i < c.tabs; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget() == label, c.tabs % 2 == 1) << c.what;
+            if (c.selectLeft > 0) {
+                QTest::keyClick(label, Qt::Key_End, Qt::ControlModifier);
+                for (int i = 0; i < c.selectLeft; ++i)
+                    QTest::keyClick(label, Qt::Key_Left, Qt::ShiftModifier);
+            }
+            QApplication::clipboard()->clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.copied.toStdString())
+                << c.what;
+        });
+    }
 }
 
 }  // namespace
