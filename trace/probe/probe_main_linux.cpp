@@ -29,8 +29,10 @@ using Clock = std::chrono::steady_clock;
 
 // How long the helper stays awake for the next request after an answer. The client sends it
 // within some 10 to 250 us of reading the answer, and a sleeping helper is woken only some 30 to
-// 100 us after it came, so the bound holds every such turn and costs at most this much CPU
-// per answer (0.0125 % of a silent hop's 2.4 s).
+// 100 us after it came, so the bound holds every such turn. It pays only where the answers come
+// that soon too: after a slower one (a WAN hop, a silent one), a wake-up is lost in the round
+// trip, while staying awake would cost the client's whole turn in CPU time, mostly with the
+// caches gone cold meanwhile.
 constexpr std::chrono::microseconds kRequestSpin{300};
 
 // Reads standard input; until spinUntil it looks without sleeping, so that a request sent then
@@ -105,7 +107,8 @@ int main(int argc, char** argv) {
         const auto outcome = socket.probe(*parsed.request);
         writeLine(outcome.sendError ? probe::unsentLine(std::strerror(outcome.sendError))
                                     : probe::replyLine(outcome.answer, outcome.roundTrip));
-        answered = Clock::now();
+        answered = outcome.answer && outcome.roundTrip <= kRequestSpin ? Clock::now()
+                                                                       : Clock::time_point{};
     }
     return 0;
 }
