@@ -40,7 +40,7 @@ void warmButtonStates(const QPushButton* button) {
     QPainter painter(&image);
     constexpr QStyle::State kVarying = QStyle::State_Enabled | QStyle::State_HasFocus |
                                        QStyle::State_Sunken | QStyle::State_MouseOver |
-                                       QStyle::State_Raised;
+                                       QStyle::State_Raised | QStyle::State_Active;
     for (int bits = 0; bits < 8; ++bits) {
         for (const bool enabled : {true, false}) {
             QStyleOptionButton option = base;
@@ -48,6 +48,8 @@ void warmButtonStates(const QPushButton* button) {
             const bool focus = bits & 1, sunken = bits & 2, hover = bits & 4;
             // A disabled button is neither pressed nor focused.
             if (!enabled && (focus || sunken)) continue;
+            // As it is clicked: in the active window.
+            option.state |= QStyle::State_Active;
             if (enabled) option.state |= QStyle::State_Enabled;
             if (focus) option.state |= QStyle::State_HasFocus;
             option.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
