@@ -47,6 +47,7 @@
 #include "trace/report_text.h"
 #include "trace/trace_driver.h"
 #include "ui/accessible_names.h"
+#include "ui/cached_item_delegate.h"
 #include "ui/desktop_keys.h"
 #include "ui/line_breaks.h"
 #include "ui/message_box.h"
@@ -168,6 +169,8 @@ void Form1::buildControls() {
 
     List1 = ui::placed(new QListWidget(client), "List1", 120, 2520, 1215, 5325);
     List1->setUniformItemSizes(true);  // every entry is one short line: no size per item
+    // Each entry added repaints every entry shown: copied, not laid out again.
+    List1->setItemDelegate(new ui::CachedItemDelegate(List1));
 
     Label1 = ui::placed(new QLabel(QStringLiteral("Number of Packets"), Frame1), "Label1", 120, 240,
                         1575, 255);
