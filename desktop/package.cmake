@@ -2,6 +2,7 @@
 # `cmake --install` installs; here are its name, description, dependencies and install step.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrelle)
+set(CPACK_PACKAGE_VERSION ${OSTRELLE_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Ostrelle developers <developers@ostrelle.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "network toolbox: route trace, DNS servers and mail exchangers")

@@ -20,14 +20,28 @@ TEST_PACKAGES=(iproute2 iptables traceroute iputils-ping dnsmasq-base nsd
                bind9-dnsutils libcap2-bin procps fonts-dejavu-core fonts-liberation2
                desktop-file-utils appstream samba python3)
 
+# Runs a command as root: itself when root, else through sudo, else through su, which asks for
+# root's password (a Debian installed with a root password has no sudo).
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
     elif command -v sudo >/dev/null 2>&1; then
         sudo "$@"
     else
-        echo "error: '$*' needs root, and sudo is not installed" >&2
-        return 1
+        echo "No sudo here: su asks for root's password to run: $*" >&2
+        # shellcheck disable=SC2016  # expanded by root's shell
+        su root -c 'exec "$0" "$@"' -- "$@"
+    fi
+}
+
+# A command as it is typed here to run it as root.
+root_text() {
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "$*"
+    elif command -v sudo >/dev/null 2>&1; then
+        echo "sudo $*"
+    else
+        echo "su -c \"$*\""
     fi
 }
 
@@ -38,9 +52,13 @@ PACKAGE_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists
 # How long to wait for them, in seconds.
 PACKAGE_LOCK_WAIT=${PACKAGE_LOCK_WAIT:-600}
 
-# The process that holds one of the package manager's locks, if any.
+# The process that holds one of the package manager's locks, if any. Only root sees the holder
+# of a root's lock; without sudo, su would ask for the password at every look, so the look is
+# made as the user, and apt-get waits for the lock itself.
 package_lock_holder() {
-    { as_root lslocks --noheadings --raw --output PID,PATH 2>/dev/null || true; } |
+    local look=(lslocks --noheadings --raw --output PID,PATH)
+    if [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null 2>&1; then look=(as_root "${look[@]}"); fi
+    { "${look[@]}" 2>/dev/null || true; } |
         awk -v locks="${PACKAGE_LOCKS[*]}" '
             BEGIN { n = split(locks, l, " "); for (i = 1; i <= n; i++) held[l[i]] = 1 }
             $2 in held { print $1; exit }'
@@ -112,7 +130,7 @@ grant_icmp() {
     local helper=$1
     [ "$(id -u)" -eq 0 ] && return 0
     /usr/sbin/getcap "$helper" 2>/dev/null | grep -q cap_net_raw && return 0
-    echo "Allowing the ICMP helper to send probes: sudo setcap cap_net_raw+ep $helper"
-    sh trace/probe/grant_icmp.sh "$helper" ||
+    echo "Allowing the ICMP helper to send probes: $(root_text setcap cap_net_raw+ep "$helper")"
+    as_root sh trace/probe/grant_icmp.sh "$helper" ||
         echo "warning: could not set the capability; the route trace will explain how." >&2
 }

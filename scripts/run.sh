@@ -12,7 +12,7 @@ grant_icmp build/ostrelle-probe
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "Ostrelle is built, but there is no graphical display to show it on." >&2
     echo "Run it from a desktop session, or under a virtual display:" >&2
-    echo "  sudo apt-get install xvfb && xvfb-run -a build/ostrelle" >&2
+    echo "  $(root_text apt-get install xvfb) && xvfb-run -a build/ostrelle" >&2
     exit 1
 fi
 exec build/ostrelle "$@"

@@ -4,8 +4,8 @@
 #   package_lock_test.sh SOURCE_DIR
 set -euo pipefail
 if [[ $(id -u) -ne 0 ]]; then
-    echo "package_lock_test: skipped, needs root to see which process holds a lock"
-    exit 0
+    echo "skipped: needs root to see which process holds a lock"
+    exit 77
 fi
 cd "$1"
 source scripts/lib.sh
