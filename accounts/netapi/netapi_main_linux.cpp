@@ -138,7 +138,8 @@ addrinfo* resolve(const std::string& computer, netapi::Absence& why) {
 }
 
 // 0 when the address takes a connection on port 445 within the bound, else why not (an errno;
-// ETIMEDOUT when nothing came back).
+// ETIMEDOUT when nothing came back). A connection reset once taken was taken: a refused one
+// says ECONNREFUSED.
 int connectError(const addrinfo& a) {
     const int s = ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) return errno;
@@ -152,7 +153,7 @@ int connectError(const addrinfo& a) {
             error = errno;
     }
     ::close(s);
-    return error;
+    return error == ECONNRESET ? 0 : error;
 }
 
 // Nothing when some address of the computer takes a connection on port 445; else why not. A
