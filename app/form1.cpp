@@ -48,7 +48,9 @@
 #include "trace/trace_driver.h"
 #include "ui/accessible_names.h"
 #include "ui/cached_item_delegate.h"
+#include "ui/checkable_menu.h"
 #include "ui/desktop_keys.h"
+#include "ui/focus_frame.h"
 #include "ui/line_breaks.h"
 #include "ui/message_box.h"
 #include "ui/paced_repaint.h"
@@ -193,6 +195,8 @@ void Form1::buildControls() {
     Text4->setAccessibleName(QStringLiteral("Route report"));
     List1->setAccessibleName(QStringLiteral("TTLs probed"));
     ui::useDesktopKeys(this);
+    // The report and the TTL list show the focus as fields do.
+    ui::frameTheFocusedScrollArea();
     ui::pressOnReturn(Combo1->lineEdit(), Command1);
 
     QWidget* order[] = {Combo1, Text1, Text2, Text3, Text4, Command1, cmdStop, List1};
@@ -245,9 +249,16 @@ void Form1::buildMenus() {
     connect(mnuEditCopyReport, &QAction::triggered, this, &Form1::mnuEditCopyReport_Click);
     enableReportCommands();
 
-    QMenu* mnuView = menu(menuBar(), "mnuView", QStringLiteral("&View"));
-    mnuViewHopNames = addMenuItem(mnuView, "mnuViewHopNames", QStringLiteral("Hop &Names"));
+    // Hop Names is a check box to a screen reader: the menu says so before it or its item can
+    // be asked for, that is before either is added.
+    auto* mnuView = new QMenu(QStringLiteral("&View"), menuBar());
+    ui::announceCheckableItems(mnuView);
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    menuBar()->addMenu(mnuView)->setObjectName(QStringLiteral("mnuView"));
+    mnuViewHopNames = new QAction(QStringLiteral("Hop &Names"), mnuView);
+    mnuViewHopNames->setObjectName(QStringLiteral("mnuViewHopNames"));
     mnuViewHopNames->setCheckable(true);
+    mnuView->addAction(mnuViewHopNames);
     connect(mnuViewHopNames, &QAction::triggered, this, &Form1::mnuViewHopNames_Click);
 
     QMenu* mnuHelp = menu(menuBar(), "mnuHelp", QStringLiteral("&Help"));

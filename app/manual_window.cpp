@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ui/desktop_keys.h"
@@ -37,7 +38,9 @@ ManualWindow::ManualWindow(QWidget* parent) : ui::ToolWindow(parent, Qt::Window)
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text_->setPlainText(manualText());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room for the frame that shows the text has the focus.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(text_);
 
     // The page's 80 columns and 40 of its lines, as far as the screen has room.

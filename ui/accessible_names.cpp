@@ -4,9 +4,7 @@
 #include <QLabel>
 
 namespace ui {
-namespace {
 
-// A caption as it reads: "&" marks the access key and "&&" stands for one ampersand.
 QString withoutAccessKeys(const QString& caption) {
     QString text;
     for (qsizetype i = 0; i < caption.size(); ++i) {
@@ -15,8 +13,6 @@ QString withoutAccessKeys(const QString& caption) {
     }
     return text;
 }
-
-}  // namespace
 
 void labelWith(QWidget* control, QLabel* caption) {
     caption->setBuddy(control);

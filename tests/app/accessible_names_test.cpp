@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -96,6 +98,46 @@ TEST_F(AccessibleNamesTest, EveryWindowIsAWindowNamedByItsCaption) {
             << who;
         EXPECT_GE(application->indexOfChild(node), 0) << who;
     }
+}
+
+// View > Hop Names is announced as a check box with its state, in its place in the menu: the
+// menu bar's View item holds the menu, and the menu holds it at its index.
+TEST_F(AccessibleNamesTest, HopNamesIsACheckableItemWithItsState) {
+    QAction* hopNames = action("mnuViewHopNames");
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(hopNames);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::CheckBox);
+    EXPECT_EQ(item->text(QAccessible::Name).toStdString(), "Hop Names");
+    EXPECT_TRUE(item->state().checkable);
+    EXPECT_FALSE(item->state().checked);
+
+    QAccessibleInterface* menu = item->parent();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->object(), child<QMenu>("mnuView"));
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(menu->indexOfChild(item), 0);
+    EXPECT_EQ(menu->child(0), item);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->menuBar());
+    const auto view =
+        static_cast<int>(form->menuBar()->actions().indexOf(child<QMenu>("mnuView")->menuAction()));
+    EXPECT_EQ(bar->child(view)->child(0), menu);
+    EXPECT_EQ(menu->parent(), bar->child(view));
+
+    // Toggled from the screen reader as from the menu: the state follows.
+    QAccessibleActionInterface* actions = item->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(hopNames->isChecked());
+    EXPECT_TRUE(item->state().checked);
+    hopNames->trigger();
+    EXPECT_FALSE(item->state().checked);
+
+    // The menus of the design keep Qt's own items.
+    QAction* exit = action("mnuFileExit");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QMenu>("MnuFile"))
+                  ->child(static_cast<int>(child<QMenu>("MnuFile")->actions().indexOf(exit)))
+                  ->role(),
+              QAccessible::MenuItem);
 }
 
 TEST_F(AccessibleNamesTest, CaptionsAnnounceTheFieldOrValueBesideThem) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFocusFrame>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -266,6 +268,46 @@ TEST_F(DesktopKeysTest, AccessKeysStillAct) {
     ASSERT_NE(mx, nullptr);
     QTest::keyClick(mx->findChild<QWidget*>("txtDomain"), Qt::Key_L, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !mx || !mx->isVisible(); }, 1000));
+}
+
+// The report and the lists show where the focus is, as fields do: a frame stands around the
+// one with the focus, in every window, and around nothing once the focus is elsewhere.
+TEST_F(DesktopKeysTest, TheFocusedReportOrListStandsInAFrame) {
+    QWidget* about = openTool("mnuHelpAboutTraceRoute", "AboutTraceRoute");
+    ASSERT_NE(about, nullptr);
+    const auto frameAround = [] {
+        QWidget* around = nullptr;
+        for (QFocusFrame* f : qApp->findChildren<QFocusFrame*>())
+            if (f->isVisible()) around = f->widget();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            for (QFocusFrame* f : w->findChildren<QFocusFrame*>())
+                if (f->isVisible()) around = f->widget();
+        return around;
+    };
+    struct Case {
+        QWidget* window;
+        const char* focus;
+        bool framed;
+    };
+    const Case cases[] = {
+        {form.get(), "Text4", true},     {form.get(), "Combo1", false}, {form.get(), "List1", true},
+        {form.get(), "Command1", false}, {about, "Text1", true},        {about, "cmdClose", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.window->objectName().toStdString() + "." + c.focus;
+        QApplication::setActiveWindow(c.window);
+        auto* focus = c.window->findChild<QWidget*>(c.focus);
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focus) << what;
+        EXPECT_EQ(frameAround(), c.framed ? focus : nullptr) << what;
+    }
+    // The frame is drawn just outside the control, in the selection's colour.
+    QApplication::setActiveWindow(form.get());
+    auto* report = child<QWidget>("Text4");
+    report->setFocus(Qt::TabFocusReason);
+    const QImage shown = form->grab().toImage();
+    const QPoint corner = report->mapTo(form.get(), QPoint(-1, -1));
+    EXPECT_EQ(shown.pixelColor(corner), report->palette().color(QPalette::Highlight));
 }
 
 // Ctrl+Q ends the program as File > Exit does, from the main window, during a trace and from a
