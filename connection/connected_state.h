@@ -17,6 +17,9 @@ inline constexpr std::uint32_t kConnectionConfigured = 0x40;
 struct ConnectedState {
     std::int32_t result = 0;  // nonzero: the system has an Internet connection
     std::uint32_t flags = 0;  // stays 0 when the query writes nothing
+    // False when the system's state could not be read whole just now: result and flags are
+    // what was read, and no connection is not known to be missing.
+    bool whole = true;
 };
 
 class ConnectedStateSource {

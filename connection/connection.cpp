@@ -13,6 +13,7 @@ bool Connection::IsOnline() { return source_.query().result != 0; }
 
 std::string Connection::DescribeConnection() {
     const ConnectedState state = source_.query();
+    if (!state.whole) return "The network state could not be read just now.";
     if (state.result == 0) return "Not connected to the internet now.";
     const auto set = [&state](std::uint32_t bit) { return (state.flags & bit) != 0; };
     std::string text;

@@ -19,7 +19,8 @@ class Connection {
     bool IsRasInstalled();
     // The result alone; the flag word is not looked at.
     bool IsOnline();
-    // The summary, with CR LF after its first sentence; empty when no known bit is set.
+    // The summary, with CR LF after its first sentence; empty when no known bit is set; one
+    // sentence that says so when the state could not be read whole.
     std::string DescribeConnection();
 
   private:

@@ -15,6 +15,7 @@ ConnectedState stateOfKernel(const KernelView& view) {
     };
 
     ConnectedState state;
+    state.whole = view.whole;
     for (const std::optional<int>& route : {view.ipv4Route, view.ipv6Route}) {
         const KernelLink* link = route ? linkOf(*route) : nullptr;
         // A route over a link without carrier leads nowhere, though the kernel keeps it.

@@ -34,17 +34,22 @@ struct KernelView {
     // and for IPv6; none when it would refuse such traffic (no route, an unreachable,
     // prohibit or blackhole route).
     std::optional<int> ipv4Route{}, ipv6Route{};
+    // False when some of it could not be read by the bound: a dump cut short or interrupted
+    // twice, a route lookup unanswered. What is missing may be there.
+    bool whole = true;
 };
 
 // Connected when a family's route goes through a link that is up with carrier; modem when such
 // a link is a modem, LAN when it is any other kind; configured when a link other than loopback
 // is up with an address that is not link-local (169.254/16, fe80::/10); offline when no link
-// but loopback is up. Proxy, RAS installed and modem busy are not the kernel's to tell.
+// but loopback is up. Proxy, RAS installed and modem busy are not the kernel's to tell. A view
+// that is not whole gives a state that is not whole, with what was read.
 ConnectedState stateOfKernel(const KernelView& view);
 
-// The kernel's view now, over one rtnetlink socket: one dump of the links, one of the
-// addresses, one route lookup per family. The answers are awaited 500 ms at most together;
-// what has not come by then, or past 100,000 links or addresses, is left out.
+// The kernel's view now, over rtnetlink: one dump of the links, one of the addresses (each
+// asked again once when the kernel says the table changed while it was dumped), one route
+// lookup per family. The answers are awaited 500 ms at most together; what has not come by
+// then is left out and the view is not whole. Past 100,000 links or addresses are left out.
 KernelView readKernelView();
 
 }  // namespace connection

@@ -12,14 +12,27 @@ namespace connection {
 namespace {
 
 using namespace std::chrono_literals;
+using core::rtnetlink::Answer;
 using core::rtnetlink::dump;
 using core::rtnetlink::forEachAttribute;
 
 constexpr auto kBound = 500ms;
 constexpr std::size_t kMostEntries = 100000;
 
-void readLinks(KernelView& view, core::Clock::time_point deadline) {
-    dump<ifinfomsg>(
+// A dump, asked again once when the kernel says its table changed meanwhile (another program,
+// or namespace, changing links and addresses); true when one came whole.
+template <class Dump>
+bool dumpWhole(Dump dumpOnce) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Answer answer = dumpOnce();
+        if (answer != Answer::Interrupted) return answer == Answer::Whole;
+    }
+    return false;
+}
+
+Answer readLinks(KernelView& view, core::Clock::time_point deadline) {
+    view.links.clear();
+    return dump<ifinfomsg>(
         RTM_GETLINK, RTM_NEWLINK, deadline, [&view](const ifinfomsg& info, const nlmsghdr&) {
             KernelLink link;
             link.index = info.ifi_index;
@@ -36,8 +49,9 @@ void readLinks(KernelView& view, core::Clock::time_point deadline) {
         });
 }
 
-void readAddresses(KernelView& view, core::Clock::time_point deadline) {
-    dump<ifaddrmsg>(
+Answer readAddresses(KernelView& view, core::Clock::time_point deadline) {
+    view.addresses.clear();
+    return dump<ifaddrmsg>(
         RTM_GETADDR, RTM_NEWADDR, deadline,
         [&view](const ifaddrmsg& info, const nlmsghdr& message) {
             const bool v4 = info.ifa_family == AF_INET;
@@ -67,11 +81,12 @@ void readAddresses(KernelView& view, core::Clock::time_point deadline) {
 KernelView readKernelView() {
     const core::Clock::time_point deadline = core::Clock::now() + kBound;
     KernelView view;
-    readLinks(view, deadline);
-    readAddresses(view, deadline);
+    const bool links = dumpWhole([&] { return readLinks(view, deadline); });
+    const bool addresses = dumpWhole([&] { return readAddresses(view, deadline); });
     const core::InternetRoutes routes = core::lookUpInternetRoutes(deadline);
     view.ipv4Route = routes.ipv4;
     view.ipv6Route = routes.ipv6;
+    view.whole = links && addresses && routes.answered;
     return view;
 }
 

@@ -20,7 +20,7 @@ constexpr unsigned char kInternetV6[16] = {0x20, 0x01, 0x05, 0x03, 0xba, 0x3e, 0
                                            0,    0,    0,    0,    0,    0x02, 0, 0x30};
 
 std::optional<int> routeLink(unsigned char family, const unsigned char* destination,
-                             std::size_t size, Clock::time_point deadline) {
+                             std::size_t size, Clock::time_point deadline, bool& answered) {
     rtnetlink::Bytes body;
     rtmsg route{};
     route.rtm_family = family;
@@ -29,27 +29,31 @@ std::optional<int> routeLink(unsigned char family, const unsigned char* destinat
     rtnetlink::appendAttribute(body, RTA_DST, destination, size);
     std::optional<int> link;
     // Without a route, or with a reject route, the answer is an error and link stays empty.
-    rtnetlink::ask(RTM_GETROUTE, 0, body, deadline, [&link](const nlmsghdr& message) {
-        const rtmsg* found = rtnetlink::fixedPart<rtmsg>(message);
-        if (message.nlmsg_type != RTM_NEWROUTE || !found || found->rtm_type != RTN_UNICAST)
+    const rtnetlink::Answer answer =
+        rtnetlink::ask(RTM_GETROUTE, 0, body, deadline, [&link](const nlmsghdr& message) {
+            const rtmsg* found = rtnetlink::fixedPart<rtmsg>(message);
+            if (message.nlmsg_type != RTM_NEWROUTE || !found || found->rtm_type != RTN_UNICAST)
+                return false;
+            rtnetlink::forEachAttribute<rtmsg>(
+                message, [&](unsigned short type, const void* data, std::size_t length) {
+                    int index = 0;
+                    if (type != RTA_OIF || length != sizeof index) return;
+                    std::memcpy(&index, data, sizeof index);
+                    link = index;
+                });
             return false;
-        rtnetlink::forEachAttribute<rtmsg>(
-            message, [&](unsigned short type, const void* data, std::size_t length) {
-                int index = 0;
-                if (type != RTA_OIF || length != sizeof index) return;
-                std::memcpy(&index, data, sizeof index);
-                link = index;
-            });
-        return false;
-    });
+        });
+    answered = answered && answer == rtnetlink::Answer::Whole;
     return link;
 }
 
 }  // namespace
 
 InternetRoutes lookUpInternetRoutes(Clock::time_point deadline) {
-    return {routeLink(AF_INET, kInternetV4, sizeof kInternetV4, deadline),
-            routeLink(AF_INET6, kInternetV6, sizeof kInternetV6, deadline)};
+    InternetRoutes routes;
+    routes.ipv4 = routeLink(AF_INET, kInternetV4, sizeof kInternetV4, deadline, routes.answered);
+    routes.ipv6 = routeLink(AF_INET6, kInternetV6, sizeof kInternetV6, deadline, routes.answered);
+    return routes;
 }
 
 std::optional<RouteInterface> defaultRouteInterface() {

@@ -42,19 +42,30 @@ void forEachAttribute(const nlmsghdr& message, Found found) {
         found(attribute->rta_type, RTA_DATA(attribute), RTA_PAYLOAD(attribute));
 }
 
+// How an answer came.
+enum class Answer {
+    Whole,        // to its end, or as far as take wanted it; an error answer is whole too
+    CutShort,     // not to its end: the deadline passed, it could not be read, a dump failed
+    Interrupted,  // a dump whose table changed meanwhile: entries may be missing or repeated
+};
+
+// Hands each message of the answer on fd to the request numbered sequence to take, until the
+// answer ends, take returns false, or the deadline passes.
+Answer readAnswer(int fd, unsigned sequence, bool dumping, Clock::time_point deadline,
+                  const std::function<bool(const nlmsghdr&)>& take);
+
 // Sends one request on a non-blocking socket of its own, so that an answer left unread cannot
-// mix with the next, and hands each message of the answer to take until the answer ends, take
-// returns false, or the deadline passes.
-void ask(unsigned short type, unsigned short flags, const Bytes& body, Clock::time_point deadline,
-         const std::function<bool(const nlmsghdr&)>& take);
+// mix with the next, and reads its answer with readAnswer.
+Answer ask(unsigned short type, unsigned short flags, const Bytes& body, Clock::time_point deadline,
+           const std::function<bool(const nlmsghdr&)>& take);
 
 // Dumps a table, handing each entry (with its fixed part of type Fixed) to take until take
 // returns false.
 template <class Fixed, class Take>
-void dump(unsigned short request, unsigned short entry, Clock::time_point deadline, Take take) {
+Answer dump(unsigned short request, unsigned short entry, Clock::time_point deadline, Take take) {
     Bytes body;
     append(body, Fixed{});
-    ask(request, NLM_F_DUMP, body, deadline, [&take, entry](const nlmsghdr& message) {
+    return ask(request, NLM_F_DUMP, body, deadline, [&take, entry](const nlmsghdr& message) {
         const Fixed* fixed = fixedPart<Fixed>(message);
         return message.nlmsg_type != entry || !fixed || take(*fixed, message);
     });

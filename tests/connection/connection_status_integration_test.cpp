@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "tests/net/netns.h"
 #include "tests/net/netns_chain.h"
+#include "tests/net/process.h"
 
 namespace {
 
@@ -201,6 +206,50 @@ TEST(ConnectionStatusInNamespaces, FieldsAndSummaryFollowTheNamespacesRoutes) {
         else
             EXPECT_EQ(fields[5], c.summary + (fields[4] == "True" ? kRas : "")) << c.what;
     }
+}
+
+// While links come and go in the namespace, a dump of its links often comes marked as
+// interrupted (the table changed meanwhile) and is asked again once; a press then shows the
+// state, or says it could not be read, and never that a connected namespace is not connected.
+TEST(ConnectionStatusInNamespaces, ChangingLinksNeverMakeAConnectedNamespaceNotConnected) {
+    if (const std::string why = testnet::NetnsChain::unavailableReason(); !why.empty())
+        GTEST_SKIP() << why;
+    Netns ns, peer;
+    veth({.addresses = {"10.0.0.1/24"}, .gateways = {"10.0.0.2"}})(ns, peer);
+    // Enough links that a dump of them takes many reads.
+    std::string batch;
+    for (int i = 0; i < 1000; ++i)
+        batch +=
+            "link add v" + std::to_string(i) + " type veth peer name p" + std::to_string(i) + "\n";
+    const std::string batchFile = ::testing::TempDir() + "ostrelle-links-" + ns.name();
+    std::ofstream(batchFile) << batch;
+    ASSERT_EQ(testnet::runCommand({"ip", "-n", ns.name(), "-batch", batchFile}), 0);
+    std::remove(batchFile.c_str());
+
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        while (!stop) {
+            testnet::runCommand(
+                {"ip", "-n", ns.name(), "link", "add", "c0", "type", "veth", "peer", "name", "c1"});
+            testnet::runCommand({"ip", "-n", ns.name(), "link", "del", "c0"});
+        }
+    });
+    int unread = 0;
+    constexpr int kPresses = 20;
+    for (int press = 0; press < kPresses; ++press) {
+        const auto fields = windowFieldsIn(ns, {});
+        if (fields[5] == "The network state could not be read just now.") {
+            ++unread;
+            continue;
+        }
+        EXPECT_EQ(fields[3], "True") << "press " << press << ": " << fields[5];
+        EXPECT_TRUE(fields[5].starts_with(std::string(kConfigured) + kLan + "."))
+            << "press " << press << ": " << fields[5];
+    }
+    stop = true;
+    churn.join();
+    RecordProperty("unread_presses", unread);
+    std::printf("%d of %d presses could not read the state\n", unread, kPresses);
 }
 
 }  // namespace

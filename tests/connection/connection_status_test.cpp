@@ -115,6 +115,14 @@ TEST_F(ConnectionStatusTest, EachPressFillsTheSixFieldsFromOneQuery) {
     const char* again[] = {"False", "True", "False",
                            "False", "True", "Not connected to the internet now."};
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(field(k), again[k - 1]) << "Text" << k;
+
+    // A state not read whole: the fields as read, and the summary says it could not be read.
+    source.answers = {{0, 0x12, false}};
+    source.queries = 0;
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    const char* unread[] = {"True",  "False", "False",
+                            "False", "True",  "The network state could not be read just now."};
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(field(k), unread[k - 1]) << "Text" << k;
 }
 
 TEST_F(ConnectionStatusTest, ClosingUnloadsAndTheNextWindowStartsEmpty) {

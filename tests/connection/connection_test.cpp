@@ -18,6 +18,7 @@ constexpr const char* kModem = "The local system uses a modem to connect to the 
 constexpr const char* kOffline = "The connection is currently offline. ";
 constexpr const char* kBusy = "The local system's modem is busy with a non-Internet connection. ";
 constexpr const char* kRas = "Remote Access Services are installed on this system.";
+constexpr const char* kUnread = "The network state could not be read just now.";
 
 std::string describe(ConnectedState state) {
     test::FakeConnectedState source;
@@ -42,6 +43,9 @@ TEST(DescribeConnection, SentencesInOrderWithTheirOwnSpacing) {
          {1, 0x7f},
          std::string(kConfigured) + kLan + kProxy + kModem + kOffline + kBusy + kRas},
         {"any nonzero result counts", {-1, 0x20}, kOffline},
+        // Not read whole: what was read may be short of the truth, which is not asserted.
+        {"not read whole, no route read", {0, 0x40, false}, kUnread},
+        {"not read whole, a route read", {1, 0x42, false}, kUnread},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(c.state), c.summary) << c.what;
 }
@@ -58,6 +62,9 @@ TEST(ConnectionAnswers, BitTestsIgnoreTheResultAndOnlineIgnoresTheFlags) {
         {{1, 0x02}, true, false, false, true, false},
         {{1, 0x68}, false, false, false, true, false},
         {{1, 0x11}, false, true, false, true, true},
+        // Not read whole: the flags and the result as far as they were read.
+        {{0, 0x12, false}, true, false, false, false, true},
+        {{1, 0x02, false}, true, false, false, true, false},
     };
     for (const Case& c : cases) {
         test::FakeConnectedState source;

@@ -71,11 +71,19 @@ TEST(StateOfKernel, RoutesLinksAndAddressesGiveResultAndFlags) {
          {1, 0x01}},
         {"only loopback up", {{kLoopback, kEthernetDown}, kLoopbackAddresses}, {0, 0x20}},
         {"nothing at all", {}, {0, 0x20}},
+        // A dump cut short or a route unanswered: what was read, and said to be short of it.
+        {"links and addresses read, a route not",
+         {{kLoopback, kEthernet}, global, {}, {}, false},
+         {0, 0x40, false}},
+        {"a route read, the addresses not",
+         {{kLoopback, kEthernet}, {}, kEth, {}, false},
+         {1, 0x02, false}},
     };
     for (const Case& c : cases) {
         const ConnectedState got = connection::stateOfKernel(c.view);
         EXPECT_EQ(got.result, c.expected.result) << c.what;
         EXPECT_EQ(got.flags, c.expected.flags) << c.what << ": 0x" << std::hex << got.flags;
+        EXPECT_EQ(got.whole, c.expected.whole) << c.what;
     }
 }
 
