@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ bool reaped(int pid, int flags) {
 HelperProcess::~HelperProcess() { end(std::chrono::milliseconds(100)); }
 
 bool HelperProcess::start(const std::vector<std::string>& argv, std::string& why,
-                          ErrorOutput errors) {
+                          ErrorOutput errors, Group group) {
     end(std::chrono::milliseconds(0));
     if (argv.empty()) {
         why = "no program given";
@@ -81,7 +82,12 @@ bool HelperProcess::start(const std::vector<std::string>& argv, std::string& why
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (group == Group::Own) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
 
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -152,9 +158,16 @@ void HelperProcess::end(std::chrono::milliseconds grace) {
     bool gone = reaped(pid_, WNOHANG);
     // Its output closes as it exits: wait for that first, then for the exit itself.
     bool outputClosed = out_ < 0;
+    // Its exit is then awaited on a descriptor of the process, which wakes the wait as it exits
+    // rather than at the next millisecond (the command line's trace ends with this wait).
+    int exited = -1;
     while (!gone && Clock::now() < until) {
         if (outputClosed) {
-            ::poll(nullptr, 0, 1);
+            // The system call itself: Debian 12's C library declares its wrapper for C alone.
+            if (exited < 0) exited = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            pollfd process{exited, POLLIN, 0};
+            ::poll(&process, exited < 0 ? 0 : 1, exited < 0 ? 1 : static_cast<int>(left.count()));
         } else {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
             pollfd output{out_, POLLIN, 0};
@@ -166,6 +179,7 @@ void HelperProcess::end(std::chrono::milliseconds grace) {
         }
         gone = reaped(pid_, WNOHANG);
     }
+    closeFd(exited);
     // Not yet reaped, so the PID is still ours and cannot name another process.
     if (!gone) {
         ::kill(pid_, SIGKILL);

@@ -14,6 +14,9 @@ namespace core {
 class HelperProcess final : public ByteSource {
   public:
     enum class ErrorOutput { Discard, Inherit };
+    // Own: in a process group of its own, so that a terminal's Ctrl+C reaches the program alone,
+    // for it to handle; for a helper that ends by itself once its input closes.
+    enum class Group { Program, Own };
 
     HelperProcess() = default;
     ~HelperProcess() override;
@@ -24,7 +27,7 @@ class HelperProcess final : public ByteSource {
     // but its input and output and, if asked, standard error. On failure returns false and puts
     // into why the program and the reason.
     bool start(const std::vector<std::string>& argv, std::string& why,
-               ErrorOutput errors = ErrorOutput::Discard);
+               ErrorOutput errors = ErrorOutput::Discard, Group group = Group::Program);
     bool running() const { return pid_ > 0; }
     int pid() const { return pid_; }
 

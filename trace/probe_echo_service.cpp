@@ -88,7 +88,10 @@ bool ProbeEchoService::open(std::string& why) {
 bool ProbeEchoService::start(Helper& helper, std::string& why) const {
     auto process = std::make_unique<core::HelperProcess>();
     std::string failure;
-    if (!process->start(argv_, failure)) {
+    // Its own process group: Ctrl+C in a terminal is the program's to handle (the command line
+    // still prints what the trace found); the helper ends with its input.
+    if (!process->start(argv_, failure, core::HelperProcess::ErrorOutput::Discard,
+                        core::HelperProcess::Group::Own)) {
         why = "The ICMP helper could not be started (" + failure + ").";
         return false;
     }

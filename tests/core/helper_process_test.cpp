@@ -1,5 +1,6 @@
 // Starting and ending helper programs, and reading their lines through the channel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -85,6 +86,20 @@ TEST(HelperProcess, InheritsNothingButItsPipes) {
     // 3 is the listing's own directory.
     EXPECT_EQ(allLines(helper), (std::vector<std::string>{"0", "1", "2", "3"}));
     std::fclose(leaky);
+}
+
+// A helper of its own group is out of reach of a Ctrl+C sent to the program's.
+TEST(HelperProcess, OwnGroupOrTheProgramsAsAsked) {
+    for (const auto group :
+         {core::HelperProcess::Group::Program, core::HelperProcess::Group::Own}) {
+        core::HelperProcess helper;
+        std::string why;
+        ASSERT_TRUE(helper.start({"sh", "-c", "awk '{print $5}' /proc/$$/stat"}, why,
+                                 core::HelperProcess::ErrorOutput::Discard, group))
+            << why;
+        const int expected = group == core::HelperProcess::Group::Own ? helper.pid() : ::getpgrp();
+        EXPECT_EQ(allLines(helper), std::vector<std::string>{std::to_string(expected)});
+    }
 }
 
 }  // namespace

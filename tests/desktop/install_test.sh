@@ -19,9 +19,12 @@ expect() {
     fi
 }
 expect bin/ostrelle
-# main.cpp looks for its helpers in ../libexec/ostrelle beside the program.
+# The program looks for its helpers, its windows' program and its JSON writer in
+# ../libexec/ostrelle beside it.
 expect libexec/ostrelle/ostrelle-probe
 expect libexec/ostrelle/ostrelle-netapi
+expect libexec/ostrelle/ostrelle-window
+expect libexec/ostrelle/ostrelle-json.so
 expect share/applications/$id.desktop
 expect share/metainfo/$id.metainfo.xml
 expect share/icons/hicolor/scalable/apps/$id.svg
@@ -47,4 +50,15 @@ answer=$("$prefix/bin/ostrelle" --version)
 if [[ $answer != "Ostrelle $version" ]]; then
     echo "ostrelle --version says \"$answer\", not \"Ostrelle $version\"" >&2
     exit 1
+fi
+# A trace of the loopback from the command line finds the installed helper and JSON writer (root
+# may send ICMP; an ordinary user's installed helper has no capability yet).
+if [[ $(id -u) -eq 0 ]]; then
+    json=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+        "$prefix/bin/ostrelle" --trace 127.0.0.1 --format json)
+    kind=$(python3 -c 'import json, sys; print(json.load(sys.stdin)["end"]["kind"])' <<<"$json")
+    if [[ $kind != reached ]]; then
+        echo "the installed ostrelle --trace 127.0.0.1 ended \"$kind\": $json" >&2
+        exit 1
+    fi
 fi

@@ -2,7 +2,7 @@
 # Checks the installed Debian package as an ordinary user meets it: the menu entry and metainfo
 # valid, the helper's capability, --version, the menu entry's command showing the main window
 # on a virtual display, and one route trace of each IP family through the installed helper inside
-# a chain of network namespaces. The user is made for the check and removed after it.
+# a chain of network namespaces, from the window and from the command line. The user is made for the check and removed after it.
 #   package_check.sh TRACE_RUN      (root, after apt-get install ./build-deb/ostrelle_*.deb)
 set -euo pipefail
 if [[ $(id -u) -ne 0 ]]; then
@@ -106,6 +106,13 @@ check_trace() {
         grep -q "$hop" <<<"$report" || fail "the trace did not list $hop"
     done
     grep -q "Trace Route Complete" <<<"$report" || fail "the trace did not complete"
+    # The same from the command line, with no display, as CSV: a row per hop.
+    report=$(ip netns exec "${prefix}c" "${as_user[@]}" env -u DISPLAY -u WAYLAND_DISPLAY \
+        ostrelle --trace "$target" --format csv)
+    echo "$report"
+    for hop in $(awk '$1 == "router" {print $3}' "$work/addresses") "$target"; do
+        grep -q "^[0-9]*,$hop," <<<"$report" || fail "ostrelle --trace did not list $hop"
+    done
 }
 
 # The runner comes from the build tree, which the user may not be able to read.

@@ -11,6 +11,8 @@ namespace testnet {
 // Runs argv (no shell) to completion. Returns its exit status, or -1 when it could not start
 // or was killed by a signal; output receives its standard output and error when given.
 int runCommand(const std::vector<std::string>& argv, std::string* output = nullptr);
+// The same with its standard output and error kept apart.
+int runCommand(const std::vector<std::string>& argv, std::string* output, std::string* errors);
 
 bool runningAsRoot();
 int processId();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -89,6 +90,35 @@ int runCommand(const std::vector<std::string>& argv, std::string* output) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return exitStatus(status);
+}
+
+int runCommand(const std::vector<std::string>& argv, std::string* output, std::string* errors) {
+    // Standard error goes to a file, so that neither stream can block the child while the other
+    // is read.
+    std::FILE* errorFile = std::tmpfile();
+    if (!errorFile) return -1;
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        std::fclose(errorFile);
+        return -1;
+    }
+    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int pid = spawn(argv, devNull, pipeFds[1], fileno(errorFile));
+    close(pipeFds[1]);
+    if (devNull >= 0) close(devNull);
+    const std::string text = pid > 0 ? readAvailable(pipeFds[0]) : std::string();
+    close(pipeFds[0]);
+    int status = 0;
+    if (pid > 0)
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    if (output) *output = text;
+    if (errors) {
+        lseek(fileno(errorFile), 0, SEEK_SET);
+        *errors = readAvailable(fileno(errorFile));
+    }
+    std::fclose(errorFile);
+    return pid > 0 ? exitStatus(status) : -1;
 }
 
 LineProcess::LineProcess(const std::vector<std::string>& argv) {

@@ -1,0 +1,109 @@
+// Reading the trace's options; what they do not cover is the windows'.
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <set>
+
+namespace app {
+
+namespace {
+
+constexpr OptionHelp kOptions[] = {
+    {"trace", "host", "Traces the route to host and prints its report."},
+    {"format", "format", "The report as text (the default), csv or json."},
+    {"names", "", "Adds the routers' names, as View > Hop Names does."},
+    {"max-ttl", "ttl", "Probes up to TTL ttl (1 to 255; 255 if not given)."},
+};
+// Options of traces still to come: refused, not ignored.
+constexpr const char* kNotYet[] = {"probe", "port", "rounds", "interval"};
+constexpr const char* kForTheWindows[] = {"-h", "--help", "--help-all", "-v", "--version"};
+
+// The option an argument names ("--name" or "--name=value"), without its dashes; empty for an
+// argument that is not one of the trace's.
+std::string traceOptionOf(const std::string& arg) {
+    if (!arg.starts_with("--")) return {};
+    const std::string name = arg.substr(2, arg.find('=') - 2);
+    for (const OptionHelp& o : kOptions)
+        if (name == o.name) return name;
+    for (const char* o : kNotYet)
+        if (name == o) return name;
+    return {};
+}
+
+bool takesValue(const std::string& name) {
+    for (const OptionHelp& o : kOptions)
+        if (name == o.name) return *o.value;
+    return true;  // those still to come
+}
+
+std::optional<int> ttlOf(const std::string& text) {
+    int ttl = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ttl);
+    if (error != std::errc() || end != text.data() + text.size() || ttl < 1 || ttl > 255)
+        return std::nullopt;
+    return ttl;
+}
+
+CommandLine usage(std::string problem) {
+    return {CommandLine::Mode::UsageError, {}, std::move(problem)};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (std::find(std::begin(kForTheWindows), std::end(kForTheWindows), arg) !=
+            std::end(kForTheWindows))
+            return {};
+    if (std::none_of(args.begin(), args.end(),
+                     [](const std::string& arg) { return !traceOptionOf(arg).empty(); }))
+        return {};
+
+    CommandLine line{CommandLine::Mode::Trace, {}, {}};
+    std::set<std::string> given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const std::string name = traceOptionOf(arg);
+        if (name.empty())
+            return usage(arg.starts_with("-") ? "unknown option " + arg
+                                              : "unexpected argument " + arg);
+        if (!given.insert(name).second) return usage("--" + name + " is given twice");
+        const std::size_t equals = arg.find('=');
+        std::string value;
+        if (takesValue(name)) {
+            if (equals != std::string::npos)
+                value = arg.substr(equals + 1);
+            else if (i + 1 < args.size() && !args[i + 1].starts_with("--"))
+                value = args[++i];
+            else
+                return usage("--" + name + " needs a value");
+        } else if (equals != std::string::npos) {
+            return usage("--" + name + " takes no value");
+        }
+        if (std::find_if(std::begin(kNotYet), std::end(kNotYet),
+                         [&](const char* o) { return name == o; }) != std::end(kNotYet))
+            return usage("--" + name + " is not available yet");
+        if (name == "trace") {
+            if (value.empty()) return usage("--trace needs a host");
+            line.trace.host = value;
+        } else if (name == "format") {
+            const auto format = trace::reportFormatNamed(value);
+            if (!format) return usage("--format is text, csv or json, not " + value);
+            line.trace.format = *format;
+        } else if (name == "names") {
+            line.trace.names = true;
+        } else if (name == "max-ttl") {
+            const auto ttl = ttlOf(value);
+            if (!ttl) return usage("--max-ttl is a number from 1 to 255, not " + value);
+            line.trace.maxTtl = *ttl;
+        }
+    }
+    if (line.trace.host.empty()) return usage("these options go with --trace HOST");
+    return line;
+}
+
+std::span<const OptionHelp> traceOptions() { return kOptions; }
+
+}  // namespace app

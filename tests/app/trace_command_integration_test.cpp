@@ -1,0 +1,221 @@
+// `ostrelle --trace` as a whole program inside chains of network namespaces of both families,
+// with no display variable set: its JSON and CSV hops against traceroute's, its text against the
+// window's report of the same chain, hop names, the TTL limit, a name that does not resolve, and
+// Ctrl+C in the middle of a trace.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <thread>
+
+#include "tests/net/netns_chain.h"
+#include "tests/net/process.h"
+
+namespace {
+
+using testnet::ChainOptions;
+using testnet::NetnsChain;
+
+struct Finished {
+    int status = -1;
+    std::string out, err;
+};
+
+// argv in the chain's client namespace, with the display variables unset as over SSH or in a
+// container.
+std::vector<std::string> inClient(const NetnsChain& chain, const std::vector<std::string>& argv) {
+    std::vector<std::string> all = chain.clientExecPrefix();
+    all.insert(all.end(),
+               {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"});
+    all.insert(all.end(), argv.begin(), argv.end());
+    return all;
+}
+
+class TraceCommand : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (const std::string why = NetnsChain::unavailableReason(); !why.empty())
+            GTEST_SKIP() << why;
+    }
+    ChainOptions options(ChainOptions o = {}) const {
+        o.ipv6 = GetParam();
+        return o;
+    }
+    // `ostrelle args...` in the chain's client namespace.
+    static Finished ostrelle(const NetnsChain& chain, const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {OSTRELLE_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Finished run;
+        run.status = testnet::runCommand(inClient(chain, argv), &run.out, &run.err);
+        return run;
+    }
+    // traceroute's hops: an address, or "*" for a silent one.
+    static std::vector<std::string> tracerouteHops(const NetnsChain& chain) {
+        std::string output;
+        const auto hops = chain.tracerouteHops(&output);
+        EXPECT_TRUE(hops) << "traceroute is not installed";
+        return hops.value_or(std::vector<std::string>{});
+    }
+};
+
+QJsonObject document(const Finished& run) {
+    QJsonParseError error;
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
+    return d.object();
+}
+
+// The answering address of each hop of a JSON document, "*" for a silent one.
+std::vector<std::string> jsonHops(const QJsonObject& d) {
+    std::vector<std::string> hops;
+    for (const QJsonValue& hop : d["hops"].toArray()) {
+        const QJsonArray hosts = hop.toObject()["hosts"].toArray();
+        hops.push_back(hosts.isEmpty() ? "*"
+                                       : hosts[0].toObject()["address"].toString().toStdString());
+    }
+    return hops;
+}
+
+// CSV rows as Python's csv module reads them.
+std::vector<std::vector<std::string>> csvRows(const std::string& csv) {
+    QTemporaryFile file;
+    EXPECT_TRUE(file.open());
+    file.write(csv.data(), static_cast<qint64>(csv.size()));
+    file.close();
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import csv, json, sys\n"
+                             "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                             "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n",
+                             file.fileName()});
+    EXPECT_TRUE(python.waitForFinished(10000));
+    std::vector<std::vector<std::string>> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        rows.emplace_back();
+        for (const QJsonValue& cell : row.toArray())
+            rows.back().push_back(cell.toString().toStdString());
+    }
+    return rows;
+}
+
+TEST_P(TraceCommand, JsonHopsAreTraceroutesThroughASilentRouter) {
+    NetnsChain chain(options({.silentRouter = 2}));
+    const Finished run = ostrelle(chain, {"--trace", chain.targetAddress(), "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const QJsonObject d = document(run);
+
+    EXPECT_EQ(jsonHops(d), tracerouteHops(chain)) << run.out;
+    EXPECT_EQ(d["target"].toObject()["address"].toString().toStdString(), chain.targetAddress());
+    EXPECT_EQ(d["target"].toObject()["family"], GetParam() ? "ipv6" : "ipv4");
+    EXPECT_EQ(d["end"].toObject()["kind"], "reached");
+    const QJsonObject silent = d["hops"].toArray()[1].toObject();
+    EXPECT_EQ(silent["sent"], 3);
+    EXPECT_EQ(silent["loss_pct"], 100);
+    const QJsonObject first = d["hops"].toArray()[0].toObject()["hosts"].toArray()[0].toObject();
+    EXPECT_GT(first["last_ms"].toDouble(), 0.0);
+    EXPECT_LT(first["last_ms"].toDouble(), 100.0);
+}
+
+TEST_P(TraceCommand, CsvHopsAreTraceroutesAndMaxTtlCutsThemShort) {
+    NetnsChain chain(options());
+    const Finished run = ostrelle(chain, {"--format=csv", "--trace", chain.targetAddress()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = csvRows(run.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0][1], "address");
+    std::vector<std::string> hops;
+    for (std::size_t r = 1; r < rows.size(); ++r) hops.push_back(rows[r][1]);
+    EXPECT_EQ(hops, tracerouteHops(chain)) << run.out;
+
+    const Finished limited =
+        ostrelle(chain, {"--trace", chain.targetAddress(), "--format", "json", "--max-ttl", "2"});
+    ASSERT_EQ(limited.status, 0) << limited.err;
+    const QJsonObject d = document(limited);
+    EXPECT_EQ(jsonHops(d), (std::vector<std::string>{hops[0], hops[1]}));
+    EXPECT_EQ(d["end"].toObject()["kind"], "ttl_limit");
+}
+
+// The text is what the window's report shows for the same chain, its last line ended.
+TEST_P(TraceCommand, TextIsTheWindowsReport) {
+    NetnsChain chain(options({.routers = 3}));
+    const Finished run = ostrelle(chain, {"--trace", chain.targetAddress()});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const auto window = inClient(
+        chain, {OSTRELLE_TRACE_RUN, "--probe", OSTRELLE_PROBE_PATH, chain.targetAddress()});
+    std::string shown, errors;
+    ASSERT_EQ(testnet::runCommand(window, &shown, &errors), 0) << errors;
+    // trace_run prints the report and a line break, then the other fields.
+    const std::size_t end = shown.find("\nText1: ");
+    ASSERT_NE(end, std::string::npos) << shown;
+    EXPECT_EQ(run.out, shown.substr(0, end + 1));
+    EXPECT_TRUE(run.out.ends_with("\n\nTrace Route Complete\n")) << run.out;
+}
+
+TEST_P(TraceCommand, NamesComeFromTheResolverAsTheWindowsDo) {
+    NetnsChain chain(options({.routers = 2}));
+    const auto& routers = chain.routerAddresses();
+    chain.setHosts(chain.clientNamespace(), "127.0.0.1 localhost\n" + routers[0] +
+                                                " r1.lab.test\n" + routers[1] + " r2.lab.test\n");
+    const Finished run =
+        ostrelle(chain, {"--trace", chain.targetAddress(), "--names", "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonArray hops = document(run)["hops"].toArray();
+    ASSERT_EQ(hops.size(), 3);
+    const auto name = [&](int i) -> QJsonValue {
+        return hops[i].toObject()["hosts"].toArray()[0].toObject()["name"];
+    };
+    EXPECT_EQ(name(0), "r1.lab.test");
+    EXPECT_EQ(name(1), "r2.lab.test");
+    EXPECT_EQ(name(2), QJsonValue::Null);
+
+    const Finished text = ostrelle(chain, {"--trace", chain.targetAddress(), "--names"});
+    EXPECT_NE(text.out.find("\t" + routers[0] + " (r1.lab.test)\n"), std::string::npos) << text.out;
+}
+
+TEST_P(TraceCommand, NameThatDoesNotResolveExitsOneWithTheReasonAndPrintsNothing) {
+    NetnsChain chain(options({.routers = 1}));
+    // Nothing answers DNS in the namespace: the lookup fails at once.
+    chain.setResolvConf(chain.clientNamespace(), "nameserver 127.0.0.1\n");
+    for (const char* format : {"text", "json"}) {
+        const Finished run =
+            ostrelle(chain, {"--trace", "no-such-host.invalid", "--format", format});
+        EXPECT_EQ(run.status, 1) << format;
+        EXPECT_EQ(run.out, "") << format;
+        EXPECT_EQ(run.err, "ostrelle: Unable to resolve the host name\n") << format;
+    }
+}
+
+// As from a terminal: Ctrl+C reaches the whole foreground process group.
+TEST_P(TraceCommand, CtrlCStopsTheTraceAndPrintsWhatItFound) {
+    NetnsChain chain(options({.silentRouter = 2}));
+    std::vector<std::string> argv =
+        inClient(chain, {OSTRELLE_PROGRAM, "--trace", chain.targetAddress(), "--format", "json"});
+    argv.insert(argv.begin(), "setsid");
+    testnet::LineProcess process(argv);
+    // Router 1 answers at once; the silent one keeps the trace waiting for 7.2 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_EQ(::kill(-process.pid(), SIGINT), 0);
+
+    const auto status = process.waitExit(std::chrono::seconds(3));
+    ASSERT_TRUE(status) << "still running after Ctrl+C";
+    EXPECT_EQ(*status, 0) << process.errorOutput();
+    std::string out;
+    while (const auto line = process.readLine(std::chrono::milliseconds(500))) out += *line + "\n";
+    const QJsonObject d = document({0, out, ""});
+    EXPECT_EQ(d["end"].toObject()["kind"], "stopped") << out;
+    const std::vector<std::string> hops = jsonHops(d);
+    ASSERT_FALSE(hops.empty()) << out;
+    EXPECT_EQ(hops[0], chain.routerAddresses()[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, TraceCommand, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "IPv6" : "IPv4"; });
+
+}  // namespace
