@@ -30,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 
 #include "accounts/frm_find_user.h"
 #include "accounts/frm_remote_time.h"
@@ -117,6 +118,9 @@ Form1::Form1(AppServices services, QWidget* parent)
         }
         followTheEnds();
     });
+    // What is new in the report and the TTL list is laid out while the next probe is out, so
+    // that neither that probe nor the trace's last paint waits for it.
+    services_.echo.whileAnswerIsDue([this] { layOutWhileAnswerIsDue(); });
     const bool names = QSettings().value(hopNamesSetting(), false).toBool();
     mnuViewHopNames->setChecked(names);
     hopNames_.show(names);
@@ -131,7 +135,7 @@ Form1::Form1(AppServices services, QWidget* parent)
     });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() { services_.echo.whileAnswerIsDue({}); }
 
 void Form1::buildControls() {
     auto* client = new QWidget(this);
@@ -493,6 +497,20 @@ void Form1::appendText4(const std::string& text) {
     } else {
         followTheEnds();
     }
+}
+
+void Form1::layOutWhileAnswerIsDue() {
+    // The list lays its entries out on the event loop's next turn, which would be the yield
+    // after the answer, before the next probe.
+    if (follow_.list) List1->doItemsLayout();
+    if (!follow_.reportSize) return;
+    QAbstractTextDocumentLayout* layout = Text4->document()->documentLayout();
+    // The report hears of its size at the frame, as it would have if the lines had waited.
+    const QSignalBlocker later(layout);
+    QTextBlock block = Text4->document()->findBlockByNumber(
+        std::max(follow_.newFrom.blockNumber(), follow_.laidOut));
+    for (; block.isValid(); block = block.next()) layout->blockBoundingRect(block);
+    follow_.laidOut = Text4->document()->blockCount() - 1;
 }
 
 void Form1::appendHopLine(const std::string& line, const core::IpAddress& address) {

@@ -94,6 +94,9 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     void clearList1() override;
     void addList1(const std::string& item) override;
     void yield() override;
+    // Lays out the report's lines and the TTL list's entries added since the last frame, while
+    // a probe is on its way.
+    void layOutWhileAnswerIsDue();
     // Scrolls the report and the TTL list to the lines added since the last time.
     void followTheEnds();
     // Hop names: they wait while a trace runs, and are added to their lines in one edit.
@@ -122,6 +125,7 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
         int reportEnd = -1;       // where its scroll bar stood at its end then, -1: elsewhere
         bool reportSize = false;  // its scroll bars have not heard of those lines yet
         QTextCursor newFrom;      // the first of those lines, not painted yet
+        int laidOut = 0;          // the first of them not laid out yet, counted from the top
         bool list = false;        // entries were added to List1
     } follow_;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/ip_address.h"
@@ -59,6 +60,10 @@ class EchoService {
     // Gets ready for the next open ahead of need, outside any trace (when the window opens and
     // after each trace), so that opening costs the trace no time.
     virtual void prepare() = 0;
+    // Work of the caller's that can wait for a probe to be on its way: run in each sendEcho
+    // once the request has gone, before the answer is read. Shorter than a round trip, it
+    // delays nothing. An empty function ends it.
+    virtual void whileAnswerIsDue(std::function<void()> work) = 0;
 };
 
 }  // namespace trace

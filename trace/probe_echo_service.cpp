@@ -131,8 +131,9 @@ EchoResult ProbeEchoService::sendEcho(const core::IpAddress& destination, std::u
         abandon();
         return kLost;
     }
-    std::string line;
     const auto sent = core::Clock::now();
+    if (whileDue_) whileDue_();
+    std::string line;
     const core::LineStatus status = readLine(
         line, timeout + timings_.replyMargin,
         answersSoon_ ? core::Clock::duration(timings_.answerSpin) : core::Clock::duration{});

@@ -43,6 +43,7 @@ class ProbeEchoService final : public EchoService {
     void cancel() override;
     // Ends the helpers closed since, and starts the next one unless one is waiting already.
     void prepare() override;
+    void whileAnswerIsDue(std::function<void()> work) override { whileDue_ = std::move(work); }
 
     // "ping" or "raw", the socket the open helper opened; empty when none is open.
     const std::string& socketKind() const { return socketKind_; }
@@ -72,6 +73,7 @@ class ProbeEchoService final : public EchoService {
     std::string socketKind_;
     bool waiting_ = false;
     bool answersSoon_ = true;  // the last answer came within answerSpin
+    std::function<void()> whileDue_;
 };
 
 }  // namespace trace

@@ -380,6 +380,26 @@ TEST_F(Form1Test, FrameDuringATracePaintsTheNewLinesOnly) {
     }
 }
 
+// While a probe is out the report's newest lines are laid out, so that neither the next probe
+// nor the trace's last paint waits for that.
+TEST_F(Form1Test, HopLinesAreLaidOutWhileTheNextProbeIsOut) {
+    constexpr int kHops = 6;
+    for (int ttl = 1; ttl < kHops; ++ttl)
+        echo.path[ttl] = {test::router("10.0." + std::to_string(ttl) + ".1")};
+    echo.path[kHops] = {test::echoFrom("10.0.0.9")};
+    auto* report = child<QPlainTextEdit>("Text4");
+    std::vector<int> notLaidOut;  // probes during which an earlier hop line was not
+    echo.duringSend = [&](int) {
+        for (QTextBlock b = report->document()->firstBlock(); b.isValid(); b = b.next())
+            if (b.text().startsWith("Hop #") && b.layout()->lineCount() == 0)
+                notLaidOut.push_back(b.blockNumber());
+    };
+    child<QComboBox>("Combo1")->setCurrentText("target.test");
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    EXPECT_EQ(notLaidOut, std::vector<int>{});
+    EXPECT_EQ(report->toPlainText().count("Hop #"), kHops);
+}
+
 TEST_F(Form1Test, ReportStaysWhereTheUserScrolledDuringATraceAndFollowsAgainFromItsEnd) {
     constexpr int kHops = 40, kUp = 30, kBack = 35;
     for (int ttl = 1; ttl < kHops; ++ttl)

@@ -71,6 +71,7 @@ class ScriptedEcho final : public trace::EchoService {
                                std::chrono::milliseconds timeout) override {
         sent.push_back({destination, ttl, data, timeout});
         sending_ = true;
+        if (whileDue) whileDue();
         if (duringSend) duringSend(ttl);
         sending_ = false;
         trace::EchoResult result;
@@ -96,6 +97,8 @@ class ScriptedEcho final : public trace::EchoService {
         if (sending_ && !ignoresCancel) cancelled = true;
     }
     void prepare() override { ++prepares; }
+    void whileAnswerIsDue(std::function<void()> work) override { whileDue = std::move(work); }
+    std::function<void()> whileDue;
     int prepares = 0;
 
   private:
