@@ -1,4 +1,5 @@
-// The helper's ICMP socket of one family: opened as a ping or raw socket, then one probe at a time.
+// The helper's ICMP socket of one family: opened as a ping or raw socket, it sends probes and
+// reads the answers to those in flight.
 #pragma once
 
 #include <chrono>
@@ -9,14 +10,22 @@
 
 #include "core/ip_address.h"
 #include "core/socket_address.h"
+#include "trace/probe/flights.h"
 #include "trace/probe/probe_protocol.h"
 
 namespace probe {
 
-struct ProbeOutcome {
-    std::optional<HopAnswer> answer;  // nothing: no answer in time, or the send failed
-    std::chrono::microseconds roundTrip{0};
-    int sendError = 0;  // the errno of a send that failed, so no answer can come
+struct SentProbe {
+    std::uint16_t sequence = 0;  // what its answer carries back
+    Stamp at;
+    int error = 0;  // the errno of a send that failed, so no answer can come
+};
+
+// An answer to a probe in flight, with the time it came.
+struct ReceivedAnswer {
+    std::uint16_t sequence = 0;
+    HopAnswer answer;
+    Stamp at;
 };
 
 class IcmpSocket {
@@ -32,29 +41,25 @@ class IcmpSocket {
     bool open(SocketChoice choice, std::string& why);
     bool isOpen() const { return fd_ >= 0; }
     bool isPingSocket() const { return ping_; }
+    // To wait on for answers.
+    int fd() const { return fd_; }
 
-    // Sends one echo request to a destination of this socket's family and waits for the answer
-    // that belongs to it; answers to earlier probes and other programs' ICMP are dropped while
-    // the wait goes on.
-    ProbeOutcome probe(const ProbeRequest& request);
+    // Sends one echo request to a destination of this socket's family, with a sequence number
+    // of its own.
+    SentProbe send(const ProbeRequest& request);
+    // Reads everything queued, without waiting, and appends the answers to the flights of this
+    // socket's family; other programs' ICMP and answers to probes no longer in flight are
+    // dropped.
+    void receive(const std::vector<Flight>& flights, std::vector<ReceivedAnswer>& answers);
 
   private:
-    // What identifies the probe on the wire.
-    struct Pending {
-        std::uint16_t identifier = 0;
-        std::uint16_t sequence = 0;
-        core::IpAddress destination;
-    };
-    using Clock = std::chrono::steady_clock;
-
     bool openPing(int& error);
     bool openRaw(int& error);
     bool fail(int& error);
     // 0 when sent, else the errno.
     int sendTo(const std::vector<std::uint8_t>& packet, const core::SocketAddress& to);
-    // Each reads what is queued without blocking and returns our answer with its arrival.
-    std::optional<HopAnswer> receivePing(const Pending& probe, Clock::time_point& at);
-    std::optional<HopAnswer> receiveRaw(const Pending& probe, Clock::time_point& at);
+    void receivePing(const std::vector<Flight>& flights, std::vector<ReceivedAnswer>& answers);
+    void receiveRaw(const std::vector<Flight>& flights, std::vector<ReceivedAnswer>& answers);
 
     core::IpFamily family_;
     int fd_ = -1;

@@ -5,9 +5,9 @@
 #include <linux/icmp.h>
 #include <netinet/icmp6.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +22,6 @@
 namespace probe {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Large enough for the biggest datagram, so nothing we accept is ever cut.
 constexpr std::size_t kBufferSize = 65536;
 
@@ -33,11 +31,6 @@ std::uint16_t randomIdentifier() {
         if (errno != EINTR) break;
     }
     return value;
-}
-
-timespec toTimespec(Clock::duration left) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
 bool isPermissionError(int error) { return error == EACCES || error == EPERM; }
@@ -170,6 +163,10 @@ bool IcmpSocket::open(SocketChoice choice, std::string& why) {
     if (!opened && choice != SocketChoice::Ping) opened = openRaw(rawError);
     if (opened) {
         buffer_.resize(kBufferSize);
+        // The kernel's time of arrival on each answer, as ping reads it; without it the time the
+        // helper read the answer stands.
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         return true;
     }
     int error = choice == SocketChoice::Ping ? pingError : rawError;
@@ -186,32 +183,86 @@ bool IcmpSocket::open(SocketChoice choice, std::string& why) {
     return false;
 }
 
-std::optional<HopAnswer> IcmpSocket::receiveRaw(const Pending& probe, Clock::time_point& at) {
-    const bool v6 = family_ == core::IpFamily::V6;
-    const ProbeKey key{probe.identifier, probe.sequence, probe.destination.v4Address()};
-    const Probe6Key key6{probe.identifier, probe.sequence, bytesOf(probe.destination)};
-    for (;;) {
-        sockaddr_in6 from{};
-        socklen_t length = sizeof from;
-        const ssize_t got = recvfrom(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
-                                     reinterpret_cast<sockaddr*>(&from), &length);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
+namespace {
+
+// When what recvmsg read came: the kernel's stamp where it gave one.
+Stamp arrival(msghdr& message) {
+    Stamp at{std::nullopt, Clock::now()};
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec stamp;
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        at.real = std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+    }
+    return at;
+}
+
+Stamp departure() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return {std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec), Clock::now()};
+}
+
+// Offers each flight of family to match, as the key of the probe it sent, until one is taken.
+template <class Match>
+void matchFlights(const std::vector<Flight>& flights, core::IpFamily family,
+                  std::uint16_t identifier, const Stamp& at, std::vector<ReceivedAnswer>& answers,
+                  Match match) {
+    for (const Flight& flight : flights) {
+        if (flight.destination.family != family) continue;
+        if (const std::optional<HopAnswer> answer = match(flight, identifier)) {
+            answers.push_back({flight.sequence, *answer, at});
+            return;
         }
-        at = Clock::now();
-        const std::span packet(buffer_.data(), static_cast<std::size_t>(got));
-        // IPv4 comes with its IP header, which names the sender; IPv6 without.
-        const auto answer = v6 ? fromV6(matchRaw6Packet(packet, bytesOf(from), key6), from)
-                               : fromV4(matchRawPacket(packet, key));
-        if (answer) return answer;
     }
 }
 
-std::optional<HopAnswer> IcmpSocket::receivePing(const Pending& probe, Clock::time_point& at) {
+ProbeKey keyOf(const Flight& flight, std::uint16_t identifier) {
+    return {identifier, flight.sequence, flight.destination.v4Address()};
+}
+
+Probe6Key key6Of(const Flight& flight, std::uint16_t identifier) {
+    return {identifier, flight.sequence, bytesOf(flight.destination)};
+}
+
+}  // namespace
+
+void IcmpSocket::receive(const std::vector<Flight>& flights, std::vector<ReceivedAnswer>& answers) {
+    if (ping_)
+        receivePing(flights, answers);
+    else
+        receiveRaw(flights, answers);
+}
+
+void IcmpSocket::receiveRaw(const std::vector<Flight>& flights,
+                            std::vector<ReceivedAnswer>& answers) {
     const bool v6 = family_ == core::IpFamily::V6;
-    const ProbeKey key{probe.identifier, probe.sequence, probe.destination.v4Address()};
-    const Probe6Key key6{probe.identifier, probe.sequence, bytesOf(probe.destination)};
+    for (;;) {
+        Received received(buffer_);
+        const ssize_t got = recvmsg(fd_, &received.message, MSG_DONTWAIT);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        const Stamp at = arrival(received.message);
+        const std::span packet(buffer_.data(), static_cast<std::size_t>(got));
+        sockaddr_in6 from{};
+        std::memcpy(&from, &received.name,
+                    std::min<std::size_t>(sizeof from, sizeof received.name));
+        // IPv4 comes with its IP header, which names the sender; IPv6 without.
+        matchFlights(flights, family_, identifier_, at, answers,
+                     [&](const Flight& flight, std::uint16_t identifier) {
+                         return v6 ? fromV6(matchRaw6Packet(packet, bytesOf(from),
+                                                            key6Of(flight, identifier)),
+                                            from)
+                                   : fromV4(matchRawPacket(packet, keyOf(flight, identifier)));
+                     });
+    }
+}
+
+void IcmpSocket::receivePing(const std::vector<Flight>& flights,
+                             std::vector<ReceivedAnswer>& answers) {
+    const bool v6 = family_ == core::IpFamily::V6;
     // ICMP errors about our requests wait in the error queue.
     for (;;) {
         Received received(buffer_);
@@ -220,9 +271,9 @@ std::optional<HopAnswer> IcmpSocket::receivePing(const Pending& probe, Clock::ti
             if (errno == EINTR) continue;
             break;
         }
-        at = Clock::now();
         const std::span quoted(buffer_.data(), static_cast<std::size_t>(got));
         msghdr& message = received.message;
+        const Stamp at = arrival(message);
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
             const bool extendedError =
                 v6 ? c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR
@@ -233,48 +284,58 @@ std::optional<HopAnswer> IcmpSocket::receivePing(const Pending& probe, Clock::ti
             if (error.ee_origin != (v6 ? SO_EE_ORIGIN_ICMP6 : SO_EE_ORIGIN_ICMP)) continue;
             const void* offender =
                 SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(c)));
-            std::optional<HopAnswer> answer;
             if (v6) {
                 sockaddr_in6 original, node;
                 std::memcpy(&original, &received.name, sizeof original);
                 std::memcpy(&node, offender, sizeof node);
-                answer = fromV6(
-                    matchPing6Error(quoted, bytesOf(original), error.ee_type, error.ee_code, key6),
-                    node);
+                matchFlights(flights, family_, identifier_, at, answers,
+                             [&](const Flight& flight, std::uint16_t identifier) {
+                                 return fromV6(
+                                     matchPing6Error(quoted, bytesOf(original), error.ee_type,
+                                                     error.ee_code, key6Of(flight, identifier)),
+                                     node);
+                             });
             } else {
                 sockaddr_in original, node;
                 std::memcpy(&original, &received.name, sizeof original);
                 std::memcpy(&node, offender, sizeof node);
-                answer =
-                    fromV4(matchPingError(quoted, original.sin_addr.s_addr, node.sin_addr.s_addr,
-                                          error.ee_type, error.ee_code, key));
+                matchFlights(flights, family_, identifier_, at, answers,
+                             [&](const Flight& flight, std::uint16_t identifier) {
+                                 return fromV4(matchPingError(
+                                     quoted, original.sin_addr.s_addr, node.sin_addr.s_addr,
+                                     error.ee_type, error.ee_code, keyOf(flight, identifier)));
+                             });
             }
-            if (answer) return answer;
         }
     }
     // Echo replies come as ordinary datagrams, ICMP header first.
     for (;;) {
-        sockaddr_storage from{};
-        socklen_t length = sizeof from;
-        const ssize_t got = recvfrom(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
-                                     reinterpret_cast<sockaddr*>(&from), &length);
+        Received received(buffer_);
+        const ssize_t got = recvmsg(fd_, &received.message, MSG_DONTWAIT);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return;
         }
-        at = Clock::now();
+        const Stamp at = arrival(received.message);
         const std::span reply(buffer_.data(), static_cast<std::size_t>(got));
-        std::optional<HopAnswer> answer;
         if (v6) {
             sockaddr_in6 from6;
-            std::memcpy(&from6, &from, sizeof from6);
-            answer = fromV6(matchPing6Reply(reply, bytesOf(from6), key6), from6);
+            std::memcpy(&from6, &received.name, sizeof from6);
+            matchFlights(flights, family_, identifier_, at, answers,
+                         [&](const Flight& flight, std::uint16_t identifier) {
+                             return fromV6(
+                                 matchPing6Reply(reply, bytesOf(from6), key6Of(flight, identifier)),
+                                 from6);
+                         });
         } else {
             sockaddr_in from4;
-            std::memcpy(&from4, &from, sizeof from4);
-            answer = fromV4(matchPingReply(reply, from4.sin_addr.s_addr, key));
+            std::memcpy(&from4, &received.name, sizeof from4);
+            matchFlights(flights, family_, identifier_, at, answers,
+                         [&](const Flight& flight, std::uint16_t identifier) {
+                             return fromV4(matchPingReply(reply, from4.sin_addr.s_addr,
+                                                          keyOf(flight, identifier)));
+                         });
         }
-        if (answer) return answer;
     }
 }
 
@@ -283,55 +344,34 @@ int IcmpSocket::sendTo(const std::vector<std::uint8_t>& packet, const core::Sock
     return sent ? 0 : errno;
 }
 
-ProbeOutcome IcmpSocket::probe(const ProbeRequest& request) {
-    const Pending pending{identifier_, ++sequence_, request.destination};
+SentProbe IcmpSocket::send(const ProbeRequest& request) {
+    SentProbe sent;
+    sent.sequence = ++sequence_;
     const bool v6 = family_ == core::IpFamily::V6;
-    const auto packet =
-        v6 ? buildEcho6Request(pending.identifier, pending.sequence, request.dataSize)
-           : buildEchoRequest(pending.identifier, pending.sequence, request.dataSize);
+    const auto packet = v6 ? buildEcho6Request(identifier_, sent.sequence, request.dataSize)
+                           : buildEchoRequest(identifier_, sent.sequence, request.dataSize);
     const int ttl = request.ttl;
     const bool ttlSet = v6 ? setsockopt(fd_, SOL_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl) == 0
                            : setsockopt(fd_, SOL_IP, IP_TTL, &ttl, sizeof ttl) == 0;
-    if (!ttlSet) return {};
+    if (!ttlSet) {
+        sent.error = errno;
+        return sent;
+    }
     const auto to = core::socketAddress(request.destination);
     if (!to) {
         // Its zone names no interface here (any more).
-        ProbeOutcome unsent;
-        unsent.sendError = ENODEV;
-        return unsent;
+        sent.error = ENODEV;
+        return sent;
     }
-
-    auto sent = Clock::now();
+    sent.at = departure();
     if (int error = sendTo(packet, *to)) {
         // A ping socket fails the next send with the errno of a queued ICMP error, such as a
         // duplicate of an earlier probe's answer; the failure clears it, so try once more.
-        sent = Clock::now();
+        sent.at = departure();
         if (ping_) error = sendTo(packet, *to);
-        if (error) {
-            ProbeOutcome unsent;
-            unsent.sendError = error;
-            return unsent;
-        }
+        sent.error = error;
     }
-    const auto deadline = sent + request.timeout;
-    for (;;) {
-        const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
-        pollfd watch{fd_, POLLIN, 0};
-        const timespec wait = toTimespec(left);
-        const int ready = ppoll(&watch, 1, &wait, nullptr);
-        if (ready < 0 && errno != EINTR) return {};
-        if (ready == 0) return {};
-        if (ready > 0) {
-            Clock::time_point received;
-            const auto answer =
-                ping_ ? receivePing(pending, received) : receiveRaw(pending, received);
-            if (answer) {
-                return {answer,
-                        std::chrono::duration_cast<std::chrono::microseconds>(received - sent)};
-            }
-        }
-        if (Clock::now() >= deadline) return {};
-    }
+    return sent;
 }
 
 }  // namespace probe

@@ -1,5 +1,5 @@
 // ostrelle-probe: opens an ICMP socket of each family, gives up its privileges and answers probe
-// requests.
+// requests: each probe request in turn, send requests as their answers come.
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,12 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "trace/probe/flights.h"
 #include "trace/probe/icmp_socket.h"
 #include "trace/probe/privileges.h"
 #include "trace/probe/probe_protocol.h"
 #include "trace/probe/token_bucket.h"
 
 namespace {
+
+using probe::Clock;
 
 // The client waits on each line, so none may sit in a buffer.
 void writeLine(const std::string& line) {
@@ -25,25 +28,149 @@ void writeLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-using Clock = std::chrono::steady_clock;
-
-// How long the helper stays awake for the next request after an answer. The client sends it
-// within some 10 to 250 us of reading the answer, and a sleeping helper is woken only some 30 to
-// 100 us after it came, so the bound holds every such turn. It pays only where the answers come
-// that soon too: after a slower one (a WAN hop, a silent one), a wake-up is lost in the round
-// trip, while staying awake would cost the client's whole turn in CPU time, mostly with the
-// caches gone cold meanwhile.
+// How long the helper stays awake for the next request after answering a probe request. The
+// client sends it within some 10 to 250 us of reading the answer, and a sleeping helper is woken
+// only some 30 to 100 us after it came, so the bound holds every such turn. It pays only where
+// the answers come that soon too: after a slower one (a WAN hop, a silent one), a wake-up is
+// lost in the round trip, while staying awake would cost the client's whole turn in CPU time,
+// mostly with the caches gone cold meanwhile.
 constexpr std::chrono::microseconds kRequestSpin{300};
 
-// Reads standard input; until spinUntil it looks without sleeping, so that a request sent then
-// is read at once.
-long readInput(char* buffer, std::size_t size, Clock::time_point spinUntil) {
+// Reads what standard input holds now; kNothingYet when a read would wait.
+long readInput(char* buffer, std::size_t size) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    while (::poll(&input, 1, 0) == 0 && Clock::now() < spinUntil) {
-    }
+    if (::poll(&input, 1, 0) == 0) return probe::RequestReader::kNothingYet;
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, buffer, size);
         if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// The helper's two sockets, the probes in flight on them, and the answers it writes.
+class Helper {
+  public:
+    Helper(probe::IcmpSocket& v4, probe::IcmpSocket& v6, std::string whyNotV6)
+        : v4_(v4), v6_(v6), whyNotV6_(std::move(whyNotV6)) {}
+
+    // Until its input ends and every probe sent has had its answer.
+    void run();
+
+  private:
+    // soon: the answer came within kRequestSpin, so the next may too.
+    void answer(const std::optional<std::uint64_t>& tag, const std::string& line,
+                bool soon = false);
+    void handle(const std::string& line);
+    void readAnswers(probe::IcmpSocket& socket);
+    void expire();
+    // Waits for input, answers or the next deadline, awake until spinUntil.
+    void wait();
+
+    probe::IcmpSocket& v4_;
+    probe::IcmpSocket& v6_;
+    std::string whyNotV6_;
+    probe::Flights flights_;
+    probe::TokenBucket pace_{probe::kProbeBurst, probe::kProbeInterval};
+    probe::RequestReader requests_{readInput};
+    bool inputEnded_ = false;
+    bool inputReady_ = true;  // a request may be waiting: read before waiting again
+    Clock::time_point spinUntil_;
+    std::vector<probe::ReceivedAnswer> received_;
+};
+
+void Helper::answer(const std::optional<std::uint64_t>& tag, const std::string& line, bool soon) {
+    if (tag) return writeLine(probe::taggedLine(*tag, line));
+    writeLine(line);
+    // The client's next probe request follows within microseconds.
+    spinUntil_ = soon ? Clock::now() + kRequestSpin : Clock::time_point{};
+}
+
+void Helper::handle(const std::string& line) {
+    const auto parsed = probe::parseRequest(line);
+    if (!parsed.request) return answer(parsed.tag, probe::errorLine(parsed.error));
+    const probe::ProbeRequest& request = *parsed.request;
+    if (const auto refused = probe::refusedDestination(request.destination))
+        return answer(parsed.tag, probe::unsentLine(*refused));
+    probe::IcmpSocket& socket = request.destination.family == core::IpFamily::V4 ? v4_ : v6_;
+    if (!socket.isOpen()) return answer(parsed.tag, probe::unsentLine(whyNotV6_));
+    if (flights_.size() >= probe::kMaxInFlight)
+        return answer(parsed.tag, probe::errorLine("too many probes in flight"));
+    std::this_thread::sleep_for(pace_.take(probe::TokenBucket::Clock::now()));
+    const probe::SentProbe sent = socket.send(request);
+    if (sent.error) return answer(parsed.tag, probe::unsentLine(std::strerror(sent.error)));
+    flights_.add({parsed.tag, request.destination, sent.sequence, sent.at,
+                  sent.at.steady + request.timeout});
+}
+
+void Helper::readAnswers(probe::IcmpSocket& socket) {
+    received_.clear();
+    socket.receive(flights_.all(), received_);
+    for (const probe::ReceivedAnswer& r : received_) {
+        // A second answer to the same probe finds it gone.
+        const auto flight =
+            flights_.take(&socket == &v6_ ? core::IpFamily::V6 : core::IpFamily::V4, r.sequence);
+        if (!flight) continue;
+        const auto roundTrip = probe::roundTrip(flight->sent, r.at);
+        answer(flight->tag, probe::replyLine(r.answer, roundTrip), roundTrip <= kRequestSpin);
+    }
+}
+
+void Helper::expire() {
+    for (const probe::Flight& flight : flights_.expire(Clock::now()))
+        answer(flight.tag, probe::replyLine(std::nullopt, {}));
+}
+
+void Helper::wait() {
+    // While a probe request waits for its answer, the next request waits too, as it always has.
+    const bool readInput = !inputEnded_ && !flights_.untaggedOut();
+    // Lines read along with an earlier one wait in the reader, not on the descriptor.
+    if (readInput && requests_.buffered()) {
+        inputReady_ = true;
+        return;
+    }
+    pollfd watch[3];
+    nfds_t count = 0;
+    if (readInput) watch[count++] = {STDIN_FILENO, POLLIN, 0};
+    for (const probe::IcmpSocket* s : {&v4_, &v6_})
+        if (s->isOpen()) watch[count++] = {s->fd(), POLLIN, 0};
+    for (;;) {
+        const auto now = Clock::now();
+        const auto deadline = flights_.nextDeadline();
+        int timeout = -1;
+        if (now < spinUntil_ || deadline <= now) {
+            timeout = 0;
+        } else if (deadline != Clock::time_point::max()) {
+            // Rounded up, so the deadline has come when poll returns.
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+            timeout = static_cast<int>(std::min<long long>(ms.count(), 600000));
+        }
+        const int ready = ::poll(watch, count, timeout);
+        if (ready < 0 && errno != EINTR) return;
+        // Awake, it looks again at once until something comes or the time is up.
+        if (ready != 0 || deadline <= Clock::now() || Clock::now() >= spinUntil_) break;
+    }
+    inputReady_ = readInput && (watch[0].revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+void Helper::run() {
+    std::string line;
+    for (;;) {
+        // Requests first: what is read now is sent at once.
+        while (inputReady_ && !inputEnded_ && !flights_.untaggedOut()) {
+            const probe::LineRead read = requests_.next(line);
+            if (read == probe::LineRead::Waiting) break;
+            if (read == probe::LineRead::End) {
+                inputEnded_ = true;
+            } else if (read == probe::LineRead::TooLong) {
+                writeLine(probe::errorLine("request too long"));
+            } else {
+                handle(line);
+            }
+        }
+        if (v4_.isOpen()) readAnswers(v4_);
+        if (v6_.isOpen()) readAnswers(v6_);
+        expire();
+        if (inputEnded_ && flights_.empty()) return;
+        wait();
     }
 }
 
@@ -74,41 +201,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     writeLine(probe::readyLine(v4.isPingSocket()));
-
-    probe::TokenBucket pace(probe::kProbeBurst, probe::kProbeInterval);
-    Clock::time_point answered;
-    probe::RequestReader requests([&answered](char* buffer, std::size_t size) {
-        return readInput(buffer, size, answered + kRequestSpin);
-    });
-    std::string line;
-    for (;;) {
-        const probe::LineRead read = requests.next(line);
-        if (read == probe::LineRead::End) break;
-        if (read == probe::LineRead::TooLong) {
-            writeLine(probe::errorLine("request too long"));
-            continue;
-        }
-        const auto parsed = probe::parseRequest(line);
-        if (!parsed.request) {
-            writeLine(probe::errorLine(parsed.error));
-            continue;
-        }
-        if (const auto refused = probe::refusedDestination(parsed.request->destination)) {
-            writeLine(probe::unsentLine(*refused));
-            continue;
-        }
-        probe::IcmpSocket& socket =
-            parsed.request->destination.family == core::IpFamily::V4 ? v4 : v6;
-        if (!socket.isOpen()) {
-            writeLine(probe::unsentLine(whyNotV6));
-            continue;
-        }
-        std::this_thread::sleep_for(pace.take(probe::TokenBucket::Clock::now()));
-        const auto outcome = socket.probe(*parsed.request);
-        writeLine(outcome.sendError ? probe::unsentLine(std::strerror(outcome.sendError))
-                                    : probe::replyLine(outcome.answer, outcome.roundTrip));
-        answered = outcome.answer && outcome.roundTrip <= kRequestSpin ? Clock::now()
-                                                                       : Clock::time_point{};
-    }
+    Helper(v4, v6, whyNotV6).run();
     return 0;
 }

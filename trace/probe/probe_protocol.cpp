@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "core/dotted_address.h"
 #include "core/text.h"
@@ -12,11 +13,13 @@ namespace probe {
 namespace {
 
 constexpr const char* kRequestShape =
-    "expected: probe <ttl 1..255> <IPv4 or IPv6 address> <data size 0..65000> <timeout ms>";
+    "expected: probe <ttl 1..255> <IPv4 or IPv6 address> <data size 0..65000> <timeout ms> "
+    "[method=icmp], or send <id> and the same";
+constexpr std::uint64_t kLargestId = 9999999999999999999u;
 
 // Decimal digits only: no sign, no blanks, no overflow.
 std::optional<std::uint64_t> parseDecimal(std::string_view text, std::uint64_t max) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
+    if (text.empty() || text.size() > 19) return std::nullopt;
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
@@ -55,6 +58,26 @@ std::optional<std::string> refusedV4(std::uint32_t destination) {
     return core::dottedText(destination) + " is not a unicast address (" + what + ")";
 }
 
+// The fields after the request's first word (and a send's id).
+std::string requestFields(const ProbeRequest& request) {
+    return std::to_string(request.ttl) + ' ' + core::ipText(request.destination) + ' ' +
+           std::to_string(request.dataSize) + ' ' + std::to_string(request.timeout.count());
+}
+
+// An option word, name=value, into request; the reason when it is not one.
+std::optional<std::string> parseOption(std::string_view word, ProbeRequest& request) {
+    const auto equals = word.find('=');
+    if (equals == std::string_view::npos) return kRequestShape;
+    const std::string_view name = word.substr(0, equals);
+    const std::string_view value = word.substr(equals + 1);
+    if (name == "method") {
+        if (value != "icmp") return "method must be icmp";
+        request.method = ProbeMethod::Icmp;
+        return std::nullopt;
+    }
+    return "unknown option " + std::string(name);
+}
+
 }  // namespace
 
 std::optional<SocketChoice> parseArguments(std::span<const std::string_view> args) {
@@ -66,41 +89,63 @@ std::optional<SocketChoice> parseArguments(std::span<const std::string_view> arg
     return std::nullopt;
 }
 
-std::string requestLine(const ProbeRequest& request) {
-    return "probe " + std::to_string(request.ttl) + ' ' + core::ipText(request.destination) + ' ' +
-           std::to_string(request.dataSize) + ' ' + std::to_string(request.timeout.count());
+std::string requestLine(const ProbeRequest& request) { return "probe " + requestFields(request); }
+
+std::string sendLine(std::uint64_t id, const ProbeRequest& request) {
+    return "send " + std::to_string(id) + ' ' + requestFields(request);
 }
 
 ParsedRequest parseRequest(std::string_view line) {
-    const auto words = core::splitWords(line, " \t\r\n");
-    if (words.empty() || words[0] != "probe") return {std::nullopt, kRequestShape};
-    if (words.size() != 5) return {std::nullopt, kRequestShape};
+    auto words = core::splitWords(line, " \t\r\n");
+    ParsedRequest parsed;
+    const auto refuse = [&parsed](std::string why) {
+        parsed.error = std::move(why);
+        return parsed;
+    };
+    if (words.empty() || (words[0] != "probe" && words[0] != "send")) return refuse(kRequestShape);
+    std::size_t first = 1;  // the first of the probe's fields
+    if (words[0] == "send") {
+        if (words.size() < 2) return refuse(kRequestShape);
+        parsed.tag = parseDecimal(words[1], kLargestId);
+        if (!parsed.tag) return refuse("id must be a decimal number of up to 19 digits");
+        first = 2;
+    }
+    if (words.size() < first + 4) return refuse(kRequestShape);
     ProbeRequest request;
-    const auto ttl = parseDecimal(words[1], 255);
-    if (!ttl || *ttl == 0) return {std::nullopt, "ttl must be 1..255"};
+    const auto ttl = parseDecimal(words[first], 255);
+    if (!ttl || *ttl == 0) return refuse("ttl must be 1..255");
     request.ttl = static_cast<std::uint8_t>(*ttl);
-    const auto destination = core::parseIpAddress(words[2]);
-    if (!destination) return {std::nullopt, "destination must be an IPv4 or IPv6 address"};
+    const auto destination = core::parseIpAddress(words[first + 1]);
+    if (!destination) return refuse("destination must be an IPv4 or IPv6 address");
     request.destination = *destination;
-    const auto size = parseDecimal(words[3], kMaxDataSize);
-    if (!size) return {std::nullopt, "data size must be 0..65000"};
+    const auto size = parseDecimal(words[first + 2], kMaxDataSize);
+    if (!size) return refuse("data size must be 0..65000");
     request.dataSize = static_cast<std::size_t>(*size);
-    const auto timeout = parseDecimal(words[4], static_cast<std::uint64_t>(kMaxTimeout.count()));
-    if (!timeout) return {std::nullopt, "timeout must be 0..600000 ms"};
+    const auto timeout =
+        parseDecimal(words[first + 3], static_cast<std::uint64_t>(kMaxTimeout.count()));
+    if (!timeout) return refuse("timeout must be 0..600000 ms");
     request.timeout = std::chrono::milliseconds(*timeout);
-    return {request, {}};
+    for (std::size_t w = first + 4; w < words.size(); ++w)
+        if (const auto why = parseOption(words[w], request)) return refuse(*why);
+    parsed.request = request;
+    return parsed;
 }
 
 LineRead RequestReader::next(std::string& line) {
-    line.clear();
-    bool tooLong = false;
+    // The line read so far goes out whole, and the reader starts the next one.
+    const auto complete = [this, &line] {
+        line = std::move(partial_);
+        partial_.clear();
+        return std::exchange(tooLong_, false) ? LineRead::TooLong : LineRead::Line;
+    };
     for (;;) {
         if (begin_ == end_) {
             const long got = ended_ ? 0 : read_(buffer_, sizeof buffer_);
+            if (got == kNothingYet) return LineRead::Waiting;
             if (got <= 0) {
                 ended_ = true;
-                if (tooLong) return LineRead::TooLong;
-                return line.empty() ? LineRead::End : LineRead::Line;
+                if (!tooLong_ && partial_.empty()) return LineRead::End;
+                return complete();
             }
             begin_ = 0;
             end_ = static_cast<std::size_t>(got);
@@ -108,13 +153,13 @@ LineRead RequestReader::next(std::string& line) {
         const char* from = buffer_ + begin_;
         const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
         const std::size_t taken = lf ? static_cast<std::size_t>(lf - from) : end_ - begin_;
-        const std::size_t room = kMaxRequestLine - std::min(line.size(), kMaxRequestLine);
-        line.append(from, std::min(taken, room));
-        tooLong = tooLong || taken > room;
+        const std::size_t room = kMaxRequestLine - std::min(partial_.size(), kMaxRequestLine);
+        partial_.append(from, std::min(taken, room));
+        tooLong_ = tooLong_ || taken > room;
         begin_ += taken;
         if (lf) {
             ++begin_;
-            return tooLong ? LineRead::TooLong : LineRead::Line;
+            return complete();
         }
     }
 }
@@ -158,6 +203,20 @@ ReadyReply parseReadyLine(std::string_view line) {
     if (words.size() == 2 && words[0] == "ready" && (words[1] == "ping" || words[1] == "raw"))
         return {true, words[1] == "ping", {}};
     return {false, false, escapedTextAfter(line, "error").value_or("")};
+}
+
+std::string taggedLine(std::uint64_t id, std::string_view answer) {
+    return std::to_string(id) + ' ' + std::string(answer);
+}
+
+std::optional<TaggedReply> parseTaggedLine(std::string_view line) {
+    const auto blank = line.find(' ');
+    if (blank == std::string_view::npos) return std::nullopt;
+    const auto id = parseDecimal(line.substr(0, blank), kLargestId);
+    if (!id) return std::nullopt;
+    const auto reply = parseReplyLine(line.substr(blank + 1));
+    if (!reply) return std::nullopt;
+    return TaggedReply{*id, *reply};
 }
 
 std::optional<ProbeReply> parseReplyLine(std::string_view line) {

@@ -24,41 +24,59 @@ inline constexpr std::size_t kMaxRequestLine = 255;
 // Bounds one wait, so a mistaken request cannot leave the helper deaf for long.
 inline constexpr std::chrono::milliseconds kMaxTimeout{600000};
 
+// How a probe is sent; a request names it as an option, "method=icmp" (the default).
+enum class ProbeMethod { Icmp };
+
 struct ProbeRequest {
     std::uint8_t ttl = 0;  // the hop limit, for IPv6
     core::IpAddress destination;
     std::size_t dataSize = 0;
     std::chrono::milliseconds timeout{0};
+    ProbeMethod method = ProbeMethod::Icmp;
     friend bool operator==(const ProbeRequest&, const ProbeRequest&) = default;
 };
 
-// A request, or why the line was refused (text for an "error" line).
+// A request, or why the line was refused (text for an "error" line). tag is the id of a send
+// request, also of one refused once its id could be read, so that its error goes to it.
 struct ParsedRequest {
     std::optional<ProbeRequest> request;
     std::string error;
+    std::optional<std::uint64_t> tag;
 };
+
+// More probes than this out at once are refused: each answer is matched against all of them.
+inline constexpr std::size_t kMaxInFlight = 4096;
 
 // `[--socket=auto|ping|raw]`, the arguments after the program name; nothing when they are wrong.
 std::optional<SocketChoice> parseArguments(std::span<const std::string_view> args);
 inline constexpr const char* kUsage = "usage: ostrelle-probe [--socket=auto|ping|raw]";
 
-// `probe <ttl 1..255> <IPv4 or IPv6 address> <data size 0..65000> <timeout ms>`, blanks between
-// (a trailing line break is a blank); an IPv6 address in its RFC 5952 text, with its zone.
+// `probe <ttl 1..255> <IPv4 or IPv6 address> <data size 0..65000> <timeout ms> [option...]`,
+// blanks between (a trailing line break is a blank); an IPv6 address in its RFC 5952 text, with
+// its zone; options as name=value. Answered before the next request line is read.
 std::string requestLine(const ProbeRequest& request);
+// `send <id> <ttl> ...` as above, id a decimal number of up to 19 digits that its answer carries:
+// the helper reads on at once, and answers each send as its answer comes, in any order.
+std::string sendLine(std::uint64_t id, const ProbeRequest& request);
 ParsedRequest parseRequest(std::string_view line);
 
-enum class LineRead { Line, TooLong, End };
+enum class LineRead { Line, TooLong, Waiting, End };
 
-// The request lines of an input, read through read (bytes read, 0 or less at its end) only when
-// no line is left in the buffer, so the caller knows each read may have to wait.
+// The request lines of an input, read through read (bytes read; kNothingYet when a read would
+// wait; 0 or less at its end) only when no line is left in the buffer, so the caller knows
+// each read may have to wait.
 class RequestReader {
   public:
     using Read = std::function<long(char* buffer, std::size_t size)>;
+    static constexpr long kNothingYet = -2;
     explicit RequestReader(Read read) : read_(std::move(read)) {}
 
     // The next line without its LF, every byte counted (a NUL too). A line of more than
-    // kMaxRequestLine bytes is read to its end and comes back as TooLong, whole.
+    // kMaxRequestLine bytes is read to its end and comes back as TooLong, whole. Waiting: no
+    // whole line yet, what came of it is kept for the next call.
     LineRead next(std::string& line);
+    // Bytes read and not yet handed out: a line may be whole without another read.
+    bool buffered() const { return begin_ != end_; }
 
   private:
     Read read_;
@@ -66,6 +84,8 @@ class RequestReader {
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
+    std::string partial_;  // the line being read
+    bool tooLong_ = false;
 };
 
 // Why a probe to destination is not sent: it is no unicast address, so no single host would
@@ -89,6 +109,10 @@ std::string errorLine(std::string_view text);
 std::string replyLine(const std::optional<HopAnswer>& answer, std::chrono::microseconds roundTrip);
 // The request could not be sent at all (no route, a broadcast): reason is for the user.
 std::string unsentLine(std::string_view reason);
+
+// The answer to a send request: its id, a blank, and a line of the shape that answers a probe
+// request.
+std::string taggedLine(std::uint64_t id, std::string_view answer);
 
 // The helper's first line: "ready ping", "ready raw", or "error <why>" when it opened nothing.
 struct ReadyReply {
@@ -115,6 +139,14 @@ struct ProbeReply {
 };
 // Nothing for a line of no known shape.
 std::optional<ProbeReply> parseReplyLine(std::string_view line);
+
+struct TaggedReply {
+    std::uint64_t id = 0;
+    ProbeReply reply;
+    friend bool operator==(const TaggedReply&, const TaggedReply&) = default;
+};
+// A send request's answer; nothing for a line of another shape (an untagged one included).
+std::optional<TaggedReply> parseTaggedLine(std::string_view line);
 
 // What a user who may not send ICMP should do, naming this helper by its absolute path. The
 // same two remedies let it send ICMPv6.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,75 @@ class PublicCopy {
     std::string dir_;
     bool ok_ = false;
 };
+
+// Every TTL of a round sent at once, a silent router among them and a probe request behind
+// them: each answer comes under its own id as it arrives, the probe request's at once, and the
+// silent router's "none" last, once its shorter time-out has passed.
+void checkRoundInFlight(Helper& helper, const NetnsChain& chain, int timeExceeded, int echoReply) {
+    auto& process = helper.process();
+    const core::IpAddress target = core::parseIpAddress(chain.targetAddress()).value();
+    const int last = chain.hops() + 1;
+    for (int ttl = 1; ttl <= last; ++ttl) {
+        const auto timeout =
+            ttl == 2 ? std::chrono::milliseconds(500) : std::chrono::milliseconds(3000);
+        ASSERT_TRUE(process.writeLine(
+            probe::sendLine(100 + ttl, {static_cast<std::uint8_t>(ttl), target, 32, timeout})));
+    }
+    ASSERT_TRUE(
+        process.writeLine(probe::requestLine({1, target, 32, std::chrono::milliseconds(3000)})));
+    std::map<std::uint64_t, probe::ProbeReply> tagged;
+    std::optional<probe::ProbeReply> untagged;
+    std::string lastLine;
+    for (int i = 0; i <= last; ++i) {
+        const auto line = process.readLine(5s);
+        ASSERT_TRUE(line) << "answer " << i;
+        lastLine = *line;
+        if (const auto reply = probe::parseTaggedLine(*line)) {
+            EXPECT_TRUE(tagged.emplace(reply->id, reply->reply).second) << *line;
+        } else {
+            untagged = probe::parseReplyLine(*line);
+            ASSERT_TRUE(untagged) << *line;
+        }
+    }
+    EXPECT_EQ(lastLine, "102 none");
+    ASSERT_TRUE(untagged);
+    EXPECT_EQ(core::ipText(untagged->answer.from), chain.routerAddresses()[0]);
+    ASSERT_EQ(tagged.size(), static_cast<std::size_t>(last));
+    for (int ttl = 1; ttl <= last; ++ttl) {
+        const probe::ProbeReply& reply = tagged[100 + ttl];
+        if (ttl == 2) {
+            EXPECT_EQ(reply.kind, probe::ProbeReply::Kind::Silent);
+            continue;
+        }
+        ASSERT_EQ(reply.kind, probe::ProbeReply::Kind::Answered) << "ttl " << ttl;
+        const bool router = ttl < chain.hops();
+        EXPECT_EQ(core::ipText(reply.answer.from),
+                  router ? chain.routerAddresses()[ttl - 1] : chain.targetAddress())
+            << "ttl " << ttl;
+        EXPECT_EQ(reply.answer.type, router ? timeExceeded : echoReply) << "ttl " << ttl;
+        EXPECT_GT(reply.roundTrip.count(), 0) << "ttl " << ttl;
+        EXPECT_LT(reply.roundTrip, 1s) << "ttl " << ttl;
+    }
+}
+
+// A send whose time-out passed gets "none"; its answer coming later belongs to no other send.
+void checkLateAnswerOfASend(Helper& helper, const NetnsChain& chain) {
+    auto& process = helper.process();
+    const core::IpAddress target = core::parseIpAddress(chain.targetAddress()).value();
+    ASSERT_TRUE(
+        process.writeLine(probe::sendLine(1, {64, target, 32, std::chrono::milliseconds(5000)})));
+    const auto warm = probe::parseTaggedLine(process.readLine(7s).value_or(""));
+    ASSERT_TRUE(warm && warm->reply.kind == probe::ProbeReply::Kind::Answered);
+    ASSERT_TRUE(
+        process.writeLine(probe::sendLine(2, {64, target, 32, std::chrono::milliseconds(300)})));
+    EXPECT_EQ(process.readLine(3s), "2 none");
+    ASSERT_TRUE(
+        process.writeLine(probe::sendLine(3, {64, target, 32, std::chrono::milliseconds(3000)})));
+    const auto next = probe::parseTaggedLine(process.readLine(5s).value_or(""));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, 3u);
+    EXPECT_GE(next->reply.roundTrip, 590ms);
+}
 
 // Every test here runs once with --socket=ping and once with --socket=raw.
 class ProbeInChain : public ::testing::TestWithParam<std::string> {
@@ -226,6 +296,16 @@ TEST_P(ProbeInChain, LateReplyIsNotCountedForTheNextProbe) {
     ASSERT_TRUE(next.answered);
     EXPECT_EQ(next.from, chain->targetAddress());
     EXPECT_GE(next.microseconds, 590000);
+}
+
+TEST_P(ProbeInChain, SendsOfARoundAreInFlightTogetherEachAnsweredUnderItsId) {
+    const auto chain = makeChain({.silentRouter = 2});
+    checkRoundInFlight(*startHelper(*chain), *chain, 11, 0);
+}
+
+TEST_P(ProbeInChain, LateAnswerOfASendIsNoOtherSendsAnswer) {
+    const auto chain = makeChain({.targetDelay = 600ms});
+    checkLateAnswerOfASend(*startHelper(*chain), *chain);
 }
 
 TEST_P(ProbeInChain, MalformedLinesDoNotEndTheHelper) {
@@ -403,6 +483,11 @@ TEST_P(ProbeInIpv6Chain, UnreachableRouteAnswersWithTypeOne) {
         EXPECT_EQ(reply.type, probe::kIcmp6DestinationUnreachable) << "hop limit " << ttl;
         EXPECT_EQ(reply.code, 0) << "hop limit " << ttl;  // no route
     }
+}
+
+TEST_P(ProbeInIpv6Chain, SendsOfARoundAreInFlightTogetherEachAnsweredUnderItsId) {
+    const auto chain = makeChain({.silentRouter = 2, .ipv6 = true});
+    checkRoundInFlight(*startHelper(*chain), *chain, 3, 129);
 }
 
 TEST_P(ProbeInIpv6Chain, DuplicatedOrLateAnswersDoNotSpoilTheNextProbe) {

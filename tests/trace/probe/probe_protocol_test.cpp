@@ -62,6 +62,43 @@ TEST(ParseRequest, AcceptsTheFieldsWithinTheirRanges) {
     }
 }
 
+// A send request carries the probe request's fields behind its id; options follow the fields.
+TEST(ParseRequest, SendRequestsAndOptions) {
+    const struct {
+        const char* line;
+        std::optional<std::uint64_t> tag;
+        bool accepted;
+        const char* mentions;  // the error of a refused one
+    } cases[] = {
+        {"send 7 3 10.0.0.2 32 2400", 7, true, ""},
+        {"send 9999999999999999999 3 2001:db8::5 32 2400\n", 9999999999999999999u, true, ""},
+        {"send 0 1 10.0.0.2 0 0 method=icmp", 0, true, ""},
+        {"probe 1 10.0.0.2 32 2400 method=icmp", std::nullopt, true, ""},
+        // Once its id is read, a refused send is answered under it.
+        {"send 8 0 10.0.0.2 32 2400", 8, false, "ttl"},
+        {"send 8 1 10.0.0.2 32 2400 method=udp", 8, false, "method must be icmp"},
+        {"send 8 1 10.0.0.2 32 2400 port=80", 8, false, "unknown option port"},
+        {"send 8 1 10.0.0.2 32", 8, false, "expected"},
+        {"send 10000000000000000000 1 10.0.0.2 32 2400", std::nullopt, false, "id"},
+        {"send -1 1 10.0.0.2 32 2400", std::nullopt, false, "id"},
+        {"send", std::nullopt, false, "expected"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseRequest(c.line);
+        EXPECT_EQ(parsed.tag, c.tag) << c.line;
+        EXPECT_EQ(parsed.request.has_value(), c.accepted) << c.line << ": " << parsed.error;
+        if (!c.accepted) {
+            EXPECT_NE(parsed.error.find(c.mentions), std::string::npos)
+                << c.line << ": " << parsed.error;
+        }
+    }
+    const ProbeRequest request{5, parseIpAddress("fe80::1%west").value(), 64,
+                               std::chrono::milliseconds(900)};
+    const auto parsed = parseRequest(sendLine(123456789012345, request));
+    EXPECT_EQ(parsed.request, request);
+    EXPECT_EQ(parsed.tag, 123456789012345u);
+}
+
 TEST(ParseRequest, NamesTheFieldThatIsWrong) {
     struct Case {
         const char* line;
@@ -147,6 +184,31 @@ TEST(RequestReader, AnOverLongLineIsRefusedWholeWhateverItHolds) {
     EXPECT_FALSE(parseRequest(request + "\0 9"s).request);
 }
 
+// Input that has not come yet: the reader says so, keeps what it has, and goes on with it.
+TEST(RequestReader, WaitsForTheRestOfALineWithoutLosingItsStart) {
+    std::vector<std::string> reads = {"probe 1 10.0", "", ".0.2 32 2400\nsend 1", "",
+                                      " 1 10.0.0.2 32 2400\n"};
+    std::size_t next = 0;
+    RequestReader requests([&](char* buffer, std::size_t) -> long {
+        if (next == reads.size()) return 0;
+        const std::string& chunk = reads[next++];
+        if (chunk.empty()) return RequestReader::kNothingYet;
+        std::copy(chunk.begin(), chunk.end(), buffer);
+        return static_cast<long>(chunk.size());
+    });
+    std::string line;
+    EXPECT_EQ(requests.next(line), LineRead::Waiting);
+    EXPECT_EQ(requests.next(line), LineRead::Line);
+    EXPECT_EQ(line, "probe 1 10.0.0.2 32 2400");
+    // The start of the next line sits in the buffer already.
+    EXPECT_TRUE(requests.buffered());
+    EXPECT_EQ(requests.next(line), LineRead::Waiting);
+    EXPECT_FALSE(requests.buffered());
+    EXPECT_EQ(requests.next(line), LineRead::Line);
+    EXPECT_EQ(line, "send 1 1 10.0.0.2 32 2400");
+    EXPECT_EQ(requests.next(line), LineRead::End);
+}
+
 TEST(RefusedDestination, AnythingButUnicastOrUnreachableAsWrittenWithTheReason) {
     const struct {
         const char* destination;
@@ -220,6 +282,31 @@ TEST(Lines, ReadBackAsWritten) {
     EXPECT_EQ(broken.find_first_of("\r\n"), std::string::npos);
     EXPECT_EQ(parseReplyLine(broken), (ProbeReply{Kind::Refused, {}, {}, "two\r\nlines\\"}));
     EXPECT_EQ(parseReadyLine(broken), (ReadyReply{false, false, "two\r\nlines\\"}));
+}
+
+// A send's answer is its id before a line of the probe request's answers.
+TEST(Lines, TaggedAnswersReadBackWithTheirId) {
+    using Kind = ProbeReply::Kind;
+    const HopAnswer hop{parseIpAddress("10.0.1.2").value(), 11, 0};
+    const struct {
+        std::string line;
+        TaggedReply expected;
+    } cases[] = {
+        {taggedLine(42, replyLine(hop, std::chrono::microseconds(57))),
+         {42, {Kind::Answered, hop, std::chrono::microseconds(57), ""}}},
+        {taggedLine(9999999999999999999u, replyLine(std::nullopt, {})), {9999999999999999999u, {}}},
+        {taggedLine(0, unsentLine("No route to host")),
+         {0, {Kind::Unsent, {}, {}, "No route to host"}}},
+        {taggedLine(3, errorLine("ttl must be 1..255")),
+         {3, {Kind::Refused, {}, {}, "ttl must be 1..255"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseTaggedLine(c.line), c.expected) << c.line;
+    for (const char* line : {"none", "reply 10.0.0.4 5 0 0", "42", "42 ", "42 garbage", "x1 none",
+                             "-1 none", "10000000000000000000 none", " 42 none"}) {
+        EXPECT_FALSE(parseTaggedLine(line)) << line;
+    }
+    // And an untagged parser never takes a tagged line for its own.
+    EXPECT_FALSE(parseReplyLine(taggedLine(1, replyLine(hop, {}))));
 }
 
 TEST(Lines, OfNoKnownShapeAreRefused) {
