@@ -10,6 +10,15 @@ LineChannel::LineChannel(ByteSource& source, FdWaiter& waiter, std::size_t maxLi
 
 LineStatus LineChannel::readLine(std::string& line, Clock::time_point deadline,
                                  Clock::time_point spinUntil) {
+    return read(line, deadline, spinUntil, true);
+}
+
+LineStatus LineChannel::readLineNow(std::string& line) {
+    return read(line, Clock::time_point::max(), {}, false);
+}
+
+LineStatus LineChannel::read(std::string& line, Clock::time_point deadline,
+                             Clock::time_point spinUntil, bool wait) {
     bool readable = false;  // the waiter has just reported the source readable
     for (;;) {
         if (const auto end = buffer_.find('\n'); end != std::string::npos) {
@@ -36,6 +45,7 @@ LineStatus LineChannel::readLine(std::string& line, Clock::time_point deadline,
             closed_ = true;
             continue;
         }
+        if (!wait) return LineStatus::TimedOut;
         if (Clock::now() < std::min(spinUntil, deadline)) continue;
         switch (waiter_.waitReadable(source_.readFd(), deadline)) {
             case WaitResult::Ready:

@@ -36,8 +36,14 @@ class LineChannel {
     // sooner to a reader that is awake than to one the system has to wake.
     LineStatus readLine(std::string& line, Clock::time_point deadline,
                         Clock::time_point spinUntil = {});
+    // The next line if it is whole in what has come so far, without waiting: TimedOut when it
+    // is not; Closed and TooLong as above.
+    LineStatus readLineNow(std::string& line);
 
   private:
+    LineStatus read(std::string& line, Clock::time_point deadline, Clock::time_point spinUntil,
+                    bool wait);
+
     ByteSource& source_;
     FdWaiter& waiter_;
     std::size_t maxLine_;

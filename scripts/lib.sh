@@ -13,10 +13,11 @@ RUN_PACKAGES=(libcap2-bin fonts-liberation2 samba-libs samba-common)
 PACKAGE_PACKAGES=(dpkg-dev file)
 # Peers and servers the tests drive: namespaces, the route tracers to compare with, DNS
 # servers (dnsmasq, and nsd as an authoritative one over IPv6) and dig, packet filtering and
-# delay for the silent and late hops; the fonts the window tests measure captions in; the
-# validators of the installed menu entry and metainfo; a Samba server for the named-computer
-# tools; Python, whose csv module reads the report's CSV back.
-TEST_PACKAGES=(iproute2 iptables traceroute iputils-ping dnsmasq-base nsd
+# delay for the silent, lossy and late hops (nftables drops half of a router's answers at
+# random); the fonts the window tests measure captions in; the validators of the installed
+# menu entry and metainfo; a Samba server for the named-computer tools; Python, whose csv module
+# reads the report's CSV back.
+TEST_PACKAGES=(iproute2 iptables nftables traceroute iputils-ping dnsmasq-base nsd
                bind9-dnsutils libcap2-bin procps fonts-dejavu-core fonts-liberation2
                desktop-file-utils appstream samba python3)
 

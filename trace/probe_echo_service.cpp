@@ -4,38 +4,11 @@
 
 #include <optional>
 
-#include "trace/probe/icmp6_packet.h"
-#include "trace/probe/icmp_packet.h"
 #include "trace/probe/probe_protocol.h"
 
 namespace trace {
 
 namespace {
-
-AnswerKind kindOf(const probe::HopAnswer& answer) {
-    if (answer.from.family == core::IpFamily::V6) {
-        switch (answer.type) {
-            case probe::kIcmp6EchoReply:
-                return AnswerKind::EchoReply;
-            case probe::kIcmp6DestinationUnreachable:
-                return AnswerKind::Unreachable;
-            case probe::kIcmp6TimeExceeded:
-                return AnswerKind::TimeExceeded;
-            default:
-                return AnswerKind::Other;
-        }
-    }
-    switch (answer.type) {
-        case probe::kEchoReply:
-            return AnswerKind::EchoReply;
-        case probe::kDestinationUnreachable:
-            return AnswerKind::Unreachable;
-        case probe::kTimeExceeded:
-            return AnswerKind::TimeExceeded;
-        default:
-            return AnswerKind::Other;
-    }
-}
 
 EchoResult resultOf(const std::optional<probe::ProbeReply>& line) {
     using Kind = probe::ProbeReply::Kind;
@@ -43,7 +16,7 @@ EchoResult resultOf(const std::optional<probe::ProbeReply>& line) {
     // the next attempt like a silent hop.
     if (!line || line->kind == Kind::Silent || line->kind == Kind::Refused) return {};
     if (line->kind == Kind::Unsent) return {EchoStatus::Unsent, {}, line->text};
-    const EchoReply reply{line->answer.from, line->roundTrip, kindOf(line->answer)};
+    const EchoReply reply{line->answer.from, line->roundTrip, answerKindOf(line->answer)};
     return {EchoStatus::Answered, reply, {}};
 }
 
@@ -72,11 +45,11 @@ bool ProbeEchoService::open(std::string& why) {
     for (;;) {
         if (!open_.process && !start(open_, why)) return false;
         switch (awaitReady(why)) {
-            case Opening::Ready:
+            case HelperReady::Ready:
                 return true;
-            case Opening::Cancelled:
+            case HelperReady::Cancelled:
                 return false;
-            case Opening::Failed:
+            case HelperReady::Failed:
                 if (fresh) return false;
                 fresh = true;
                 why.clear();
@@ -86,41 +59,15 @@ bool ProbeEchoService::open(std::string& why) {
 }
 
 bool ProbeEchoService::start(Helper& helper, std::string& why) const {
-    auto process = std::make_unique<core::HelperProcess>();
-    std::string failure;
-    // Its own process group: Ctrl+C in a terminal is the program's to handle (the command line
-    // still prints what the trace found); the helper ends with its input.
-    if (!process->start(argv_, failure, core::HelperProcess::ErrorOutput::Discard,
-                        core::HelperProcess::Group::Own)) {
-        why = "The ICMP helper could not be started (" + failure + ").";
-        return false;
-    }
-    helper.channel = std::make_unique<core::LineChannel>(*process, waiter_);
-    helper.process = std::move(process);
-    return true;
+    return startProbeHelper(argv_, waiter_, helper, why);
 }
 
-ProbeEchoService::Opening ProbeEchoService::awaitReady(std::string& why) {
+HelperReady ProbeEchoService::awaitReady(std::string& why) {
     std::string line;
     const core::LineStatus status = readLine(line, timings_.startWait);
-    if (status == core::LineStatus::Line) {
-        const probe::ReadyReply ready = probe::parseReadyLine(line);
-        if (ready.ready) {
-            socketKind_ = ready.pingSocket ? "ping" : "raw";
-            return Opening::Ready;
-        }
-        why = ready.error.empty()
-                  ? "The ICMP helper " + helperName() + " gave an unexpected answer."
-                  : ready.error;
-    } else if (status == core::LineStatus::TimedOut) {
-        why = "The ICMP helper " + helperName() + " did not report ready.";
-    } else if (status == core::LineStatus::Cancelled) {
-        why = "The ICMP helper was stopped before it was ready.";
-    } else {
-        why = "The ICMP helper " + helperName() + " ended without reporting ready.";
-    }
-    abandon();
-    return status == core::LineStatus::Cancelled ? Opening::Cancelled : Opening::Failed;
+    const HelperReady ready = helperReady(status, line, argv_, socketKind_, why);
+    if (ready != HelperReady::Ready) abandon();
+    return ready;
 }
 
 EchoResult ProbeEchoService::sendEcho(const core::IpAddress& destination, std::uint8_t ttl,
@@ -181,12 +128,6 @@ void ProbeEchoService::abandon() {
     if (open_.process) open_.process->end(std::chrono::milliseconds(0));
     open_.process.reset();
     socketKind_.clear();
-}
-
-std::string ProbeEchoService::helperName() const {
-    std::string name;
-    for (const auto& word : argv_) name += (name.empty() ? "" : " ") + word;
-    return name;
 }
 
 }  // namespace trace

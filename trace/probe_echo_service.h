@@ -11,6 +11,7 @@
 #include "core/helper_process_linux.h"
 #include "core/line_channel.h"
 #include "trace/echo_service.h"
+#include "trace/probe_helper.h"
 
 namespace trace {
 
@@ -49,20 +50,15 @@ class ProbeEchoService final : public EchoService {
     const std::string& socketKind() const { return socketKind_; }
 
   private:
-    struct Helper {
-        std::unique_ptr<core::HelperProcess> process;
-        std::unique_ptr<core::LineChannel> channel;
-    };
-    enum class Opening { Ready, Failed, Cancelled };
+    using Helper = ProbeHelper;
 
     bool start(Helper& helper, std::string& why) const;
     // Reads the open helper's first line.
-    Opening awaitReady(std::string& why);
+    HelperReady awaitReady(std::string& why);
     core::LineStatus readLine(std::string& line, core::Clock::duration wait,
                               core::Clock::duration spin = {});
     // Ends the open helper at once: one with a request outstanding will not read its EOF soon.
     void abandon();
-    std::string helperName() const;
 
     std::vector<std::string> argv_;
     core::FdWaiter& waiter_;

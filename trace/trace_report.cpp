@@ -12,6 +12,7 @@
 namespace trace {
 
 void RoundTrips::add(std::chrono::microseconds roundTrip) {
+    if (count_) steps_ += std::abs(static_cast<double>((roundTrip - last_).count()));
     ++count_;
     last_ = roundTrip;
     if (count_ == 1 || roundTrip < best_) best_ = roundTrip;
@@ -24,10 +25,17 @@ void RoundTrips::add(std::chrono::microseconds roundTrip) {
 
 double RoundTrips::stdevUs() const { return count_ ? std::sqrt(squares_ / count_) : 0.0; }
 
+double RoundTrips::jitterUs() const { return count_ > 1 ? steps_ / (count_ - 1) : 0.0; }
+
 std::uint32_t ReportHop::received() const {
     return std::accumulate(
         hosts.begin(), hosts.end(), std::uint32_t{0},
         [](std::uint32_t n, const ReportHost& h) { return n + h.roundTrips.count(); });
+}
+
+double ReportHop::sharePercent(const ReportHost& host) const {
+    const std::uint32_t all = received();
+    return all ? 100.0 * host.roundTrips.count() / all : 0.0;
 }
 
 void TraceReport::probeSent(int ttl) {

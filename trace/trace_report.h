@@ -26,12 +26,16 @@ class RoundTrips {
     double meanUs() const { return mean_; }
     // The population standard deviation: 0 for one round trip.
     double stdevUs() const;
+    // The mean difference between consecutive round trips (a lost probe between them does not
+    // part them): 0 for one round trip.
+    double jitterUs() const;
 
   private:
     std::uint32_t count_ = 0;
     std::chrono::microseconds last_{0}, best_{0}, worst_{0};
     double mean_ = 0;
     double squares_ = 0;  // the sum of the squared differences from the mean
+    double steps_ = 0;    // the sum of the differences between consecutive round trips
 };
 
 // A node that answered probes of one TTL.
@@ -49,6 +53,8 @@ struct ReportHop {
     std::uint32_t sent = 0;
     std::vector<ReportHost> hosts;  // in the order they first answered; none: a silent TTL
     std::uint32_t received() const;
+    // The share of this TTL's answers that came from host, in percent.
+    double sharePercent(const ReportHost& host) const;
 };
 
 enum class EndKind {

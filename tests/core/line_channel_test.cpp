@@ -47,6 +47,22 @@ TEST(LineChannel, Framing) {
     }
 }
 
+// Read now: what has come is taken in, and the channel never waits for the rest.
+TEST(LineChannel, ReadNowTakesWhatHasComeAndNeverWaits) {
+    test::ScriptedByteSource source({"12 no", "", "ne\n13 none\n14", ""});
+    test::FakeWaiter waiter;
+    waiter.duringWait = [] { ADD_FAILURE() << "the channel waited"; };
+    core::LineChannel channel(source, waiter);
+    std::string line;
+    EXPECT_EQ(channel.readLineNow(line), S::TimedOut);
+    EXPECT_EQ(channel.readLineNow(line), S::Line);
+    EXPECT_EQ(line, "12 none");
+    EXPECT_EQ(channel.readLineNow(line), S::Line);
+    EXPECT_EQ(line, "13 none");
+    EXPECT_EQ(channel.readLineNow(line), S::TimedOut);
+    EXPECT_EQ(channel.readLineNow(line), S::Closed);
+}
+
 TEST(LineChannel, WaitOutcomesPassThrough) {
     for (const auto& [wait, status] : {std::pair{core::WaitResult::TimedOut, S::TimedOut},
                                        std::pair{core::WaitResult::Cancelled, S::Cancelled}}) {

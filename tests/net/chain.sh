@@ -3,7 +3,9 @@
 #
 #   chain.sh up PREFIX [--routers N] [--silent K] [--unreachable K] [--delay MS]
 #                      [--duplicate K] [--responder PATH] [--hop-delay MS] [--holder PATH]
-#                      [--quiet-target] [--ipv6] [--out FILE]
+#                      [--quiet-target] [--lossy K] [--lossy-target] [--alternate K]
+#                      [--ipv6] [--out FILE]
+#   chain.sh detour PREFIX
 #   chain.sh down PREFIX
 #
 # Namespaces are PREFIXc, PREFIXr1..PREFIXrN and PREFIXt. Link i (0..N) joins hop i to hop i+1
@@ -24,23 +26,31 @@
 #                    answers (K - 1) * MS ms late (netem; where the kernel has none, each router
 #                    queues those packets to the holding program given by --holder)
 #   --quiet-target   the target ignores echo requests
+#   --lossy K        router K drops half of its ICMP time exceeded, at random (nftables
+#                    `numgen random mod 2`, else iptables' statistic match)
+#   --lossy-target   the target drops half of the echo requests, at random
+#   --alternate K    a router PREFIXa beside router K (2 <= K < N), linked to routers K-1 and
+#                    K+1 on 10.1.0.0/24 and 10.1.1.0/24 (2001:db8:100::/64, 2001:db8:101::/64),
+#                    .2 on its side towards the client; the path takes it after `detour`
 #   --ipv6           IPv6 addresses and routes only, ICMPv6 in place of ICMP above
 #   --out FILE       where to write the addresses instead of standard output
 #
 # up writes "client A", "router K A" (the address facing the client, the source of the
-# router's ICMP errors) and "target A", one per line, IPv6 ones in their RFC 5952 form. down
-# removes everything up made; it is idempotent, and up removes what it made when a step fails.
+# router's ICMP errors), "alternate A" with --alternate, and "target A", one per line, IPv6
+# ones in their RFC 5952 form. detour swaps router K-1's routes towards the target to go
+# through the alternate router instead of router K. down removes everything up made; it is
+# idempotent, and up removes what it made when a step fails.
 set -euo pipefail
 
 usage() {
-    sed -n '4,7p' "$0" | sed 's/^# *//' >&2
+    sed -n '4,9p' "$0" | sed 's/^# *//' >&2
     exit 2
 }
 
 state_dir() { echo "${TMPDIR:-/tmp}/${prefix}.chain"; }
 
 chain_namespaces() {
-    ip netns list | awk '{print $1}' | grep -E "^${prefix}(c|t|r[0-9]+)$" || true
+    ip netns list | awk '{print $1}' | grep -E "^${prefix}(c|t|a|r[0-9]+)$" || true
 }
 
 # Ends a process this script started and recorded in FILE, if its command line still names
@@ -91,6 +101,98 @@ NFT
         echo "chain.sh: --silent needs nft or $iptables" >&2
         return 1
     fi
+}
+
+# drop_half NS HOOK MATCH: in NS, drops half of the ICMP packets of type MATCH that pass HOOK
+# (output or input), at random.
+drop_half() {
+    local ns=$1 hook=$2 type=$3 chain
+    chain=$(tr '[:lower:]' '[:upper:]' <<<"$hook")
+    if command -v nft >/dev/null; then
+        in_ns "$ns" nft -f - <<NFT
+table $nft_family chain_lossy {
+    chain $hook {
+        type filter hook $hook priority 0; policy accept;
+        $icmp type $type numgen random mod 2 == 0 drop
+    }
+}
+NFT
+    elif command -v "$iptables" >/dev/null; then
+        in_ns "$ns" "$iptables" -A "$chain" -p "$icmp" "--$icmp-type" "$type" \
+            -m statistic --mode random --probability 0.5 -j DROP
+    else
+        echo "chain.sh: --lossy and --lossy-target need nft or $iptables" >&2
+        return 1
+    fi
+}
+
+# alternate_address SIDE_LINK SIDE: side 1 or 2 of the alternate router's link 0 (towards the
+# client) or 1.
+alternate_address() {
+    if ((family == 6)); then
+        echo "2001:db8:$((100 + $1))::$2"
+    else
+        echo "10.1.$1.$2"
+    fi
+}
+
+# A router PREFIXa beside router K, between routers K-1 and K+1, that no route uses yet.
+add_alternate() {
+    local k=$1 routers=$2 alt=${prefix}a left=${prefix}r$(($1 - 1)) right=${prefix}r$(($1 + 1)) j
+    local bits=$((family == 6 ? 64 : 24))
+    ip netns add "$alt"
+    ip -n "$alt" link set lo up
+    if ((family == 6)); then
+        in_ns "$alt" sysctl -qw net.ipv6.conf.default.accept_dad=0
+        in_ns "$alt" sysctl -qw net.ipv6.conf.all.forwarding=1
+    else
+        in_ns "$alt" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 2>/dev/null || true
+        in_ns "$alt" sysctl -qw net.ipv4.ip_forward=1
+    fi
+    in_ns "$alt" sysctl -qw "$ratelimit=0"
+    in_ns "$alt" sysctl -qw net.ipv4.icmp_errors_use_inbound_ifaddr=1
+    ip -n "$left" link add alt type veth peer name west netns "$alt"
+    ip -n "$alt" link add east type veth peer name altw netns "$right"
+    local nodad=()
+    ((family == 6)) && nodad=(nodad)
+    ip -n "$left" addr add "$(alternate_address 0 1)/$bits" dev alt "${nodad[@]}"
+    ip -n "$alt" addr add "$(alternate_address 0 2)/$bits" dev west "${nodad[@]}"
+    ip -n "$alt" addr add "$(alternate_address 1 1)/$bits" dev east "${nodad[@]}"
+    ip -n "$right" addr add "$(alternate_address 1 2)/$bits" dev altw "${nodad[@]}"
+    ip -n "$left" link set alt up
+    ip -n "$alt" link set west up
+    ip -n "$alt" link set east up
+    ip -n "$right" link set altw up
+    if ((family == 6)); then
+        know_neighbour "$left" alt "$(alternate_address 0 2)" "$alt" west
+        know_neighbour "$alt" west "$(alternate_address 0 1)" "$left" alt
+        know_neighbour "$alt" east "$(alternate_address 1 2)" "$right" altw
+        know_neighbour "$right" altw "$(alternate_address 1 1)" "$alt" east
+    fi
+    for ((j = 0; j < k; j++)); do
+        ip -n "$alt" route add "$(link_prefix "$j")" via "$(alternate_address 0 1)"
+    done
+    for ((j = k; j <= routers; j++)); do
+        ip -n "$alt" route add "$(link_prefix "$j")" via "$(alternate_address 1 2)"
+    done
+    echo "$k $routers $family" >"$(state_dir)/alternate"
+}
+
+# know_neighbour NS IF ADDRESS PEER_NS PEER_IF: NS knows ADDRESS on IF by PEER_IF's MAC, for good.
+know_neighbour() {
+    local mac
+    mac=$(ip -n "$4" -br link show "$5" | awk '{print $3}')
+    ip -n "$1" neigh replace "$3" lladdr "$mac" dev "$2" nud permanent
+}
+
+detour() {
+    local file k routers j
+    file=$(state_dir)/alternate
+    [[ -f $file ]] || { echo "chain.sh: chain $prefix has no alternate router" >&2; exit 1; }
+    read -r k routers family <"$file"
+    for ((j = k; j <= routers; j++)); do
+        ip -n "${prefix}r$((k - 1))" route replace "$(link_prefix "$j")" via "$(alternate_address 0 2)"
+    done
 }
 
 duplicate_errors() {
@@ -184,6 +286,7 @@ delay_hops() {
 
 up() {
     local routers=4 silent=0 unreachable=0 duplicate=0 delay=0 hop_delay=0 quiet=0 out=""
+    local lossy=0 lossy_target=0 alternate=0
     responder=""
     holder=""
     family=4
@@ -198,12 +301,16 @@ up() {
             --hop-delay) hop_delay=$2; shift 2 ;;
             --holder) holder=$2; shift 2 ;;
             --quiet-target) quiet=1; shift ;;
+            --lossy) lossy=$2; shift 2 ;;
+            --lossy-target) lossy_target=1; shift ;;
+            --alternate) alternate=$2; shift 2 ;;
             --ipv6) family=6; shift ;;
             --out) out=$2; shift 2 ;;
             *) usage ;;
         esac
     done
     [[ $routers =~ ^[0-9]+$ && $routers -ge 1 && $routers -le 60 ]] || usage
+    [[ $alternate == 0 ]] || ((alternate >= 2 && alternate < routers)) || usage
     if [[ -n $(chain_namespaces) ]]; then
         echo "chain.sh: a chain named $prefix exists already" >&2
         exit 1
@@ -286,14 +393,17 @@ up() {
         duplicate_errors "${prefix}r$duplicate" "$(link_address $((duplicate - 1)) 1)"
     fi
     if ((quiet)); then in_ns "${prefix}t" sysctl -qw "$echo_ignore_all=1"; fi
+    if ((lossy >= 1 && lossy <= routers)); then drop_half "${prefix}r$lossy" output time-exceeded; fi
+    if ((lossy_target)); then drop_half "${prefix}t" input echo-request; fi
+    if ((alternate)); then add_alternate "$alternate" "$routers"; fi
     if ((delay > 0)); then delay_target "${prefix}t" "$delay"; fi
     if ((hop_delay > 0)); then delay_hops "$routers" "$hop_delay"; fi
     built=1
 
     if [[ -n $out ]]; then
-        addresses "$routers" >"$out"
+        addresses "$routers" "$alternate" >"$out"
     else
-        addresses "$routers"
+        addresses "$routers" "$alternate"
     fi
 }
 
@@ -315,9 +425,10 @@ link_prefix() {
 }
 
 addresses() {
-    local routers=$1 k
+    local routers=$1 alternate=$2 k
     echo "client $(link_address 0 1)"
     for ((k = 1; k <= routers; k++)); do echo "router $k $(link_address $((k - 1)) 2)"; done
+    if ((alternate)); then echo "alternate $(alternate_address 0 2)"; fi
     echo "target $(link_address "$routers" 2)"
 }
 
@@ -328,6 +439,7 @@ shift 2
 [[ $prefix =~ ^[a-z][a-z0-9]{0,15}$ ]] || { echo "chain.sh: PREFIX must be [a-z][a-z0-9]{0,15}" >&2; exit 2; }
 case $command in
     up) up "$@" ;;
+    detour) [[ $# -eq 0 ]] || usage; detour ;;
     down) [[ $# -eq 0 ]] || usage; down ;;
     *) usage ;;
 esac

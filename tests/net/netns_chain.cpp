@@ -34,7 +34,7 @@ void removeStaleNamespaces() {
     std::string line;
     while (std::getline(lines, line)) {
         const std::string name = line.substr(0, line.find(' '));
-        // ost<pid>n<count> followed by c, t or r<k>
+        // ost<pid>n<count> followed by c, t, a or r<k>
         const auto digits = [&name](std::size_t from) {
             std::size_t end = from;
             while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
@@ -48,7 +48,7 @@ void removeStaleNamespaces() {
         const std::string role = name.substr(countEnd);
         const bool router =
             role.size() > 1 && role[0] == 'r' && digits(countEnd + 1) == name.size();
-        if (role != "c" && role != "t" && !router) continue;
+        if (role != "c" && role != "t" && role != "a" && !router) continue;
         if (!std::filesystem::exists("/proc/" + name.substr(3, pidEnd - 3)))
             stale.insert(name.substr(0, countEnd));
     }
@@ -101,6 +101,9 @@ NetnsChain::NetnsChain(const ChainOptions& options)
     if (options.unreachableAt) add("--unreachable", std::to_string(options.unreachableAt));
     if (options.duplicateErrorsAt) add("--duplicate", std::to_string(options.duplicateErrorsAt));
     if (options.quietTarget) add("--quiet-target", "");
+    if (options.lossyRouter) add("--lossy", std::to_string(options.lossyRouter));
+    if (options.lossyTarget) add("--lossy-target", "");
+    if (options.alternateAt) add("--alternate", std::to_string(options.alternateAt));
     if (options.ipv6) add("--ipv6", "");
     if (options.targetDelay.count() > 0) {
         add("--delay", std::to_string(options.targetDelay.count()));
@@ -123,11 +126,18 @@ NetnsChain::NetnsChain(const ChainOptions& options)
         if (kind == "client") clientAddress_ = address;
         if (kind == "router") routerAddresses_.push_back(address);
         if (kind == "target") targetAddress_ = address;
+        if (kind == "alternate") alternateAddress_ = address;
     }
     std::remove(file.c_str());
 }
 
 NetnsChain::~NetnsChain() { runCommand(chainCommand("down", prefix_)); }
+
+void NetnsChain::detour() const {
+    std::string output;
+    if (runCommand(chainCommand("detour", prefix_), &output) != 0)
+        throw std::runtime_error("chain.sh detour failed: " + output);
+}
 
 std::string NetnsChain::routerNamespace(int k) const { return prefix_ + "r" + std::to_string(k); }
 

@@ -24,7 +24,10 @@ struct ChainOptions {
     int duplicateErrorsAt = 0;  // 1..routers: that router sends each ICMP error twice
     std::chrono::milliseconds targetDelay{0};  // everything the target sends is this late
     bool quietTarget = false;                  // the target ignores echo requests
-    bool ipv6 = false;  // IPv6 alone, in 2001:db8::/32, and ICMPv6 for all of the above
+    int lossyRouter = 0;       // 1..routers: that router drops half its time exceeded, at random
+    bool lossyTarget = false;  // the target drops half the echo requests, at random
+    int alternateAt = 0;       // 2..routers-1: a router beside that one, taken after detour()
+    bool ipv6 = false;         // IPv6 alone, in 2001:db8::/32, and ICMPv6 for all of the above
 };
 
 class NetnsChain {
@@ -48,6 +51,11 @@ class NetnsChain {
     // [k - 1] is router k's address facing the client, the source of its ICMP errors.
     const std::vector<std::string>& routerAddresses() const { return routerAddresses_; }
     const std::string& targetAddress() const { return targetAddress_; }
+    // The alternate router's address facing the client (with alternateAt), else empty.
+    const std::string& alternateAddress() const { return alternateAddress_; }
+    // Swaps the route towards the target, in the router before alternateAt, to go through the
+    // alternate router; throws on failure.
+    void detour() const;
     // The number of hops from the client to the target: routers + 1.
     int hops() const { return static_cast<int>(routerAddresses_.size()) + 1; }
 
@@ -81,6 +89,7 @@ class NetnsChain {
     std::string clientAddress_;
     std::vector<std::string> routerAddresses_;
     std::string targetAddress_;
+    std::string alternateAddress_;
 };
 
 }  // namespace testnet
