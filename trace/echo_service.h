@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/ip_address.h"
+#include "trace/probe/answer_table.h"
 
 namespace trace {
 
@@ -17,13 +18,15 @@ inline std::int32_t wholeMilliseconds(std::chrono::microseconds roundTrip) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(ms, INT32_MAX));
 }
 
-// What kind of ICMP answer came back; only the trace's unreachable rule looks at it.
-enum class AnswerKind { EchoReply, TimeExceeded, Unreachable, Other };
+// What kind of ICMP answer came back, by the helper's one table of them; the trace's rules of
+// how it ends look at it.
+using AnswerKind = probe::AnswerKind;
 
 struct EchoReply {
     core::IpAddress address;  // the node that answered
     std::chrono::microseconds roundTrip{0};
-    AnswerKind kind = AnswerKind::Other;
+    AnswerKind kind = AnswerKind::EchoReply;
+    std::uint32_t mtu = 0;  // of a PacketTooBig: what the node said it passes, 0 when it did not
     std::int32_t roundTripTime() const { return wholeMilliseconds(roundTrip); }
 };
 

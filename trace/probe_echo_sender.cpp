@@ -12,7 +12,7 @@ EchoResult resultOf(const probe::ProbeReply& reply) {
     switch (reply.kind) {
         case Kind::Answered:
             return {EchoStatus::Answered,
-                    {reply.answer.from, reply.roundTrip, answerKindOf(reply.answer)},
+                    {reply.answer.from, reply.roundTrip, reply.answer.kind, reply.answer.mtu},
                     {}};
         case Kind::Silent:
             return {};

@@ -16,7 +16,7 @@ EchoResult resultOf(const std::optional<probe::ProbeReply>& line) {
     // the next attempt like a silent hop.
     if (!line || line->kind == Kind::Silent || line->kind == Kind::Refused) return {};
     if (line->kind == Kind::Unsent) return {EchoStatus::Unsent, {}, line->text};
-    const EchoReply reply{line->answer.from, line->roundTrip, answerKindOf(line->answer)};
+    const EchoReply reply{line->answer.from, line->roundTrip, line->answer.kind, line->answer.mtu};
     return {EchoStatus::Answered, reply, {}};
 }
 

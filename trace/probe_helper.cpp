@@ -1,9 +1,6 @@
 // Starting the probe helper and reading its first line.
 #include "trace/probe_helper.h"
 
-#include "trace/probe/icmp6_packet.h"
-#include "trace/probe/icmp_packet.h"
-
 namespace trace {
 
 namespace {
@@ -53,31 +50,6 @@ HelperReady helperReady(core::LineStatus status, const std::string& line,
         why = "The ICMP helper " + commandOf(argv) + " ended without reporting ready.";
     }
     return HelperReady::Failed;
-}
-
-AnswerKind answerKindOf(const probe::HopAnswer& answer) {
-    if (answer.from.family == core::IpFamily::V6) {
-        switch (answer.type) {
-            case probe::kIcmp6EchoReply:
-                return AnswerKind::EchoReply;
-            case probe::kIcmp6DestinationUnreachable:
-                return AnswerKind::Unreachable;
-            case probe::kIcmp6TimeExceeded:
-                return AnswerKind::TimeExceeded;
-            default:
-                return AnswerKind::Other;
-        }
-    }
-    switch (answer.type) {
-        case probe::kEchoReply:
-            return AnswerKind::EchoReply;
-        case probe::kDestinationUnreachable:
-            return AnswerKind::Unreachable;
-        case probe::kTimeExceeded:
-            return AnswerKind::TimeExceeded;
-        default:
-            return AnswerKind::Other;
-    }
 }
 
 }  // namespace trace

@@ -31,7 +31,4 @@ HelperReady helperReady(core::LineStatus status, const std::string& line,
                         const std::vector<std::string>& argv, std::string& socketKind,
                         std::string& why);
 
-// What kind of ICMP answer the helper reported, by its family's types.
-AnswerKind answerKindOf(const probe::HopAnswer& answer);
-
 }  // namespace trace

@@ -22,7 +22,8 @@ struct Answer {
     std::string from;
     std::int32_t rtt = 0;  // milliseconds
     std::chrono::microseconds roundTrip() const { return std::chrono::milliseconds(rtt); }
-    trace::AnswerKind kind = trace::AnswerKind::Other;
+    trace::AnswerKind kind = trace::AnswerKind::EchoReply;
+    std::uint32_t mtu = 0;
 };
 inline Answer silent() { return {}; }
 inline Answer router(std::string from, std::int32_t rtt = 5) {
@@ -33,6 +34,12 @@ inline Answer echoFrom(std::string from, std::int32_t rtt = 5) {
 }
 inline Answer unreachable(std::string from, std::int32_t rtt = 5) {
     return {false, std::move(from), rtt, trace::AnswerKind::Unreachable};
+}
+inline Answer tooBig(std::string from, std::uint32_t mtu, std::int32_t rtt = 5) {
+    return {false, std::move(from), rtt, trace::AnswerKind::PacketTooBig, mtu};
+}
+inline Answer parameterProblem(std::string from, std::int32_t rtt = 5) {
+    return {false, std::move(from), rtt, trace::AnswerKind::ParameterProblem};
 }
 
 // The answers of each TTL's attempts in turn; attempts past a TTL's list stay silent.
@@ -86,7 +93,7 @@ class ScriptedEcho final : public trace::EchoService {
             const Answer& a = answers[attempts_[ttl]++];
             if (!a.silent) {
                 result.status = trace::EchoStatus::Answered;
-                result.reply = {*core::parseIpAddress(a.from), a.roundTrip(), a.kind};
+                result.reply = {*core::parseIpAddress(a.from), a.roundTrip(), a.kind, a.mtu};
             }
         }
         return result;

@@ -25,7 +25,8 @@ using trace::EchoStatus;
 const trace::ProbeTimings kQuick{200ms, 50ms, 100ms};
 const core::IpAddress kTarget = *core::parseIpAddress("192.0.2.9");
 const std::string kHopLine =
-    probe::replyLine(probe::HopAnswer{*core::parseIpAddress("10.0.0.1"), probe::kTimeExceeded, 0},
+    probe::replyLine(probe::HopAnswer{*core::parseIpAddress("10.0.0.1"), AnswerKind::TimeExceeded,
+                                      probe::kTimeExceeded, 0, 0},
                      std::chrono::microseconds(900));
 
 class EchoClientTest : public ::testing::Test {
@@ -128,45 +129,52 @@ TEST_F(EchoClientTest, OpenOfAMissingHelperNamesIt) {
 }
 
 TEST_F(EchoClientTest, EachAnswerLineGivesItsStatus) {
-    using Answer = probe::HopAnswer;
+    using K = AnswerKind;
     using std::chrono::microseconds;
-    const auto from = [](const char* text) { return *core::parseIpAddress(text); };
+    // The answer's line, as the helper writes it after its one table of kinds.
+    const auto line = [](const char* from, K kind, std::uint8_t type, std::uint8_t code,
+                         long micros, std::uint32_t mtu = 0) {
+        return probe::replyLine(
+            probe::HopAnswer{*core::parseIpAddress(from), kind, type, code, mtu},
+            microseconds(micros));
+    };
     const struct {
         std::string line;
         EchoStatus status;
         const char* address;
         std::int32_t ms;
         AnswerKind kind;
+        std::uint32_t mtu;
         const char* unsent;
     } cases[] = {
-        {probe::replyLine(Answer{from("10.0.0.1"), 11, 0}, microseconds(1999)),
-         EchoStatus::Answered, "10.0.0.1", 1, AnswerKind::TimeExceeded, ""},
-        {probe::replyLine(Answer{from("192.0.2.9"), 0, 0}, microseconds(27999)),
-         EchoStatus::Answered, "192.0.2.9", 27, AnswerKind::EchoReply, ""},
-        {probe::replyLine(Answer{from("10.0.0.2"), 3, 1}, microseconds(300)), EchoStatus::Answered,
-         "10.0.0.2", 0, AnswerKind::Unreachable, ""},
-        {probe::replyLine(Answer{from("10.0.0.3"), 12, 0}, microseconds(1500000)),
-         EchoStatus::Answered, "10.0.0.3", 1500, AnswerKind::Other, ""},
-        {probe::replyLine(std::nullopt, microseconds(0)), EchoStatus::Silent, "", 0,
-         AnswerKind::Other, ""},
-        {probe::unsentLine("Network is unreachable"), EchoStatus::Unsent, "", 0, AnswerKind::Other,
+        {line("10.0.0.1", K::TimeExceeded, 11, 0, 1999), EchoStatus::Answered, "10.0.0.1", 1,
+         K::TimeExceeded, 0, ""},
+        {line("192.0.2.9", K::EchoReply, 0, 0, 27999), EchoStatus::Answered, "192.0.2.9", 27,
+         K::EchoReply, 0, ""},
+        {line("10.0.0.2", K::Unreachable, 3, 1, 300), EchoStatus::Answered, "10.0.0.2", 0,
+         K::Unreachable, 0, ""},
+        {line("10.0.0.3", K::ParameterProblem, 12, 0, 1500000), EchoStatus::Answered, "10.0.0.3",
+         1500, K::ParameterProblem, 0, ""},
+        {line("10.0.0.4", K::PacketTooBig, 3, 4, 2000, 1400), EchoStatus::Answered, "10.0.0.4", 2,
+         K::PacketTooBig, 1400, ""},
+        {probe::replyLine(std::nullopt, microseconds(0)), EchoStatus::Silent, "", 0, K::EchoReply,
+         0, ""},
+        {probe::unsentLine("Network is unreachable"), EchoStatus::Unsent, "", 0, K::EchoReply, 0,
          "Network is unreachable"},
-        {probe::errorLine("bad request"), EchoStatus::Silent, "", 0, AnswerKind::Other, ""},
-        {"garbage", EchoStatus::Silent, "", 0, AnswerKind::Other, ""},
-        // ICMPv6 types mean other things than ICMP's: 3 is time exceeded, 1 unreachable.
-        {probe::replyLine(Answer{from("2001:db8:1::2"), 3, 0}, microseconds(4000)),
-         EchoStatus::Answered, "2001:db8:1::2", 4, AnswerKind::TimeExceeded, ""},
-        {probe::replyLine(Answer{from("2001:db8:3::2"), 1, 0}, microseconds(4000)),
-         EchoStatus::Answered, "2001:db8:3::2", 4, AnswerKind::Unreachable, ""},
-        {probe::replyLine(Answer{from("fe80::1%west"), 129, 0}, microseconds(4000)),
-         EchoStatus::Answered, "fe80::1%west", 4, AnswerKind::EchoReply, ""},
-        {probe::replyLine(Answer{from("2001:db8:1::2"), 11, 0}, microseconds(4000)),
-         EchoStatus::Answered, "2001:db8:1::2", 4, AnswerKind::Other, ""},
-        {probe::replyLine(Answer{from("2001:db8:1::2"), 4, 1}, microseconds(4000)),
-         EchoStatus::Answered, "2001:db8:1::2", 4, AnswerKind::Other, ""},
+        {probe::errorLine("bad request"), EchoStatus::Silent, "", 0, K::EchoReply, 0, ""},
+        {"garbage", EchoStatus::Silent, "", 0, K::EchoReply, 0, ""},
+        // Without its kind a type means nothing certain: 3 is unreachable in ICMP and time
+        // exceeded in ICMPv6.
+        {"reply 10.0.0.6 2000 3 1", EchoStatus::Silent, "", 0, K::EchoReply, 0, ""},
+        {line("2001:db8:1::2", K::TimeExceeded, 3, 0, 4000), EchoStatus::Answered, "2001:db8:1::2",
+         4, K::TimeExceeded, 0, ""},
+        {line("2001:db8:3::2", K::PacketTooBig, 2, 0, 4000, 1280), EchoStatus::Answered,
+         "2001:db8:3::2", 4, K::PacketTooBig, 1280, ""},
+        {line("fe80::1%west", K::EchoReply, 129, 0, 4000), EchoStatus::Answered, "fe80::1%west", 4,
+         K::EchoReply, 0, ""},
         // Still in step after all of the above.
-        {probe::replyLine(Answer{from("10.0.0.5"), 0, 0}, microseconds(2000)), EchoStatus::Answered,
-         "10.0.0.5", 2, AnswerKind::EchoReply, ""},
+        {line("10.0.0.5", K::EchoReply, 0, 0, 2000), EchoStatus::Answered, "10.0.0.5", 2,
+         K::EchoReply, 0, ""},
     };
     std::vector<std::string> answers;
     for (const auto& c : cases) answers.push_back(c.line);
@@ -182,6 +190,7 @@ TEST_F(EchoClientTest, EachAnswerLineGivesItsStatus) {
         EXPECT_EQ(core::ipText(r.reply.address), c.address) << c.line;
         EXPECT_EQ(r.reply.roundTripTime(), c.ms) << c.line;
         EXPECT_EQ(r.reply.kind, c.kind) << c.line;
+        EXPECT_EQ(r.reply.mtu, c.mtu) << c.line;
     }
 }
 

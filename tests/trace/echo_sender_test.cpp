@@ -60,7 +60,8 @@ class EchoSenderTest : public ::testing::Test {
 };
 
 TEST_F(EchoSenderTest, EachAnswerGoesToTheProbeWhoseIdItCarries) {
-    const probe::HopAnswer hop{*core::parseIpAddress("10.0.0.1"), probe::kTimeExceeded, 0};
+    const probe::HopAnswer hop{*core::parseIpAddress("10.0.0.1"), probe::AnswerKind::TimeExceeded,
+                               probe::kTimeExceeded, 0, 0};
     auto s =
         sender("ready raw",
                {probe::taggedLine(8, probe::replyLine(hop, 1234us)), probe::taggedLine(7, "none"),

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A parameter problem, say: a hop's answer like any other, not an end.
                       Scenario{"OtherAnswerTypeIsAHop",
                                {{1, {router("10.0.0.1", 1)}},
-                                {2, {{false, "10.0.0.2", 8, trace::AnswerKind::Other}}},
+                                {2, {{false, "10.0.0.2", 8, trace::AnswerKind::ParameterProblem}}},
                                 {3, {echoFrom("192.0.2.9", 20)}}},
                                {"1", "2", "3"},
                                "Hop #\t1\t<10 ms\t10.0.0.1\r\n"

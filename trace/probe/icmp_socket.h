@@ -11,6 +11,7 @@
 #include "core/ip_address.h"
 #include "core/socket_address.h"
 #include "trace/probe/flights.h"
+#include "trace/probe/probe_match.h"
 #include "trace/probe/probe_protocol.h"
 
 namespace probe {

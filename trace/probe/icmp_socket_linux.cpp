@@ -18,6 +18,7 @@
 #include "trace/probe/icmp_packet.h"
 #include "trace/probe/icmp_socket.h"
 #include "trace/probe/privileges.h"
+#include "trace/probe/probe_match.h"
 
 namespace probe {
 namespace {
@@ -41,28 +42,11 @@ core::IpAddress anyAddress(core::IpFamily family) {
     return any;
 }
 
-Ip6Bytes bytesOf(const core::IpAddress& address) {
-    Ip6Bytes bytes;
-    std::copy(address.bytes.begin(), address.bytes.end(), bytes.begin());
-    return bytes;
-}
-
-Ip6Bytes bytesOf(const sockaddr_in6& address) {
-    Ip6Bytes bytes;
-    std::memcpy(bytes.data(), &address.sin6_addr, bytes.size());
-    return bytes;
-}
-
-std::optional<HopAnswer> fromV6(const std::optional<Answer6>& answer, const sockaddr_in6& from) {
-    if (!answer) return std::nullopt;
-    const auto address = core::ipAddressOf(reinterpret_cast<const sockaddr*>(&from), sizeof from);
-    if (!address) return std::nullopt;
-    return HopAnswer{*address, answer->type, answer->code};
-}
-
-std::optional<HopAnswer> fromV4(const std::optional<Answer>& answer) {
-    if (!answer) return std::nullopt;
-    return HopAnswer{core::IpAddress::v4(answer->from), answer->type, answer->code};
+// A socket address the kernel wrote into a buffer of its own, copied out before it is read.
+std::optional<core::IpAddress> addressAt(const void* address, socklen_t length) {
+    sockaddr_storage copy{};
+    std::memcpy(&copy, address, std::min<std::size_t>(length, sizeof copy));
+    return core::ipAddressOf(reinterpret_cast<const sockaddr*>(&copy), length);
 }
 
 // The ancillary data of recvmsg, with room for an extended error and its offender.
@@ -138,15 +122,12 @@ bool IcmpSocket::openRaw(int& error) {
     if (v6) {
         icmp6_filter filter;
         ICMP6_FILTER_SETBLOCKALL(&filter);
-        for (const int type : {kIcmp6EchoReply, kIcmp6DestinationUnreachable, kIcmp6PacketTooBig,
-                               kIcmp6TimeExceeded, kIcmp6ParameterProblem}) {
-            ICMP6_FILTER_SETPASS(type, &filter);
-        }
+        for (const AnswerRule& rule : kIcmp6Rules) ICMP6_FILTER_SETPASS(rule.type, &filter);
         filtered = setsockopt(fd_, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter) == 0;
     } else {
-        icmp_filter filter{};
-        filter.data =
-            ~((1u << kEchoReply) | (1u << kTimeExceeded) | (1u << kDestinationUnreachable));
+        // A set bit blocks its type.
+        icmp_filter filter{~0u};
+        for (const AnswerRule& rule : kIcmpRules) filter.data &= ~(1u << rule.type);
         filtered = setsockopt(fd_, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) == 0;
     }
     if (!filtered) return fail(error);
@@ -203,26 +184,21 @@ Stamp departure() {
     return {std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec), Clock::now()};
 }
 
-// Offers each flight of family to match, as the key of the probe it sent, until one is taken.
+// Offers the key of each flight of family's probe to match, until one is taken; from sent the
+// answer.
 template <class Match>
 void matchFlights(const std::vector<Flight>& flights, core::IpFamily family,
-                  std::uint16_t identifier, const Stamp& at, std::vector<ReceivedAnswer>& answers,
-                  Match match) {
+                  std::uint16_t identifier, const core::IpAddress& from, const Stamp& at,
+                  std::vector<ReceivedAnswer>& answers, Match match) {
     for (const Flight& flight : flights) {
         if (flight.destination.family != family) continue;
-        if (const std::optional<HopAnswer> answer = match(flight, identifier)) {
-            answers.push_back({flight.sequence, *answer, at});
+        if (const std::optional<Answer> answer =
+                match(ProbeKey{flight.destination, identifier, flight.sequence})) {
+            const HopAnswer hop{from, answer->kind, answer->type, answer->code, answer->mtu};
+            answers.push_back({flight.sequence, hop, at});
             return;
         }
     }
-}
-
-ProbeKey keyOf(const Flight& flight, std::uint16_t identifier) {
-    return {identifier, flight.sequence, flight.destination.v4Address()};
-}
-
-Probe6Key key6Of(const Flight& flight, std::uint16_t identifier) {
-    return {identifier, flight.sequence, bytesOf(flight.destination)};
 }
 
 }  // namespace
@@ -246,17 +222,12 @@ void IcmpSocket::receiveRaw(const std::vector<Flight>& flights,
         }
         const Stamp at = arrival(received.message);
         const std::span packet(buffer_.data(), static_cast<std::size_t>(got));
-        sockaddr_in6 from{};
-        std::memcpy(&from, &received.name,
-                    std::min<std::size_t>(sizeof from, sizeof received.name));
-        // IPv4 comes with its IP header, which names the sender; IPv6 without.
-        matchFlights(flights, family_, identifier_, at, answers,
-                     [&](const Flight& flight, std::uint16_t identifier) {
-                         return v6 ? fromV6(matchRaw6Packet(packet, bytesOf(from),
-                                                            key6Of(flight, identifier)),
-                                            from)
-                                   : fromV4(matchRawPacket(packet, keyOf(flight, identifier)));
-                     });
+        const auto from = addressAt(&received.name, received.message.msg_namelen);
+        // IPv4 comes with its IP header, IPv6 without.
+        const auto icmp = v6 ? std::optional(packet) : rawIpv4Message(packet);
+        if (!from || !icmp) continue;
+        matchFlights(flights, family_, identifier_, *from, at, answers,
+                     [&](const ProbeKey& key) { return matchMessage(*icmp, *from, key); });
     }
 }
 
@@ -274,6 +245,8 @@ void IcmpSocket::receivePing(const std::vector<Flight>& flights,
         const std::span quoted(buffer_.data(), static_cast<std::size_t>(got));
         msghdr& message = received.message;
         const Stamp at = arrival(message);
+        // Where the quoted request went.
+        const auto original = addressAt(&received.name, message.msg_namelen);
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
             const bool extendedError =
                 v6 ? c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR
@@ -282,30 +255,14 @@ void IcmpSocket::receivePing(const std::vector<Flight>& flights,
             sock_extended_err error;
             std::memcpy(&error, CMSG_DATA(c), sizeof error);
             if (error.ee_origin != (v6 ? SO_EE_ORIGIN_ICMP6 : SO_EE_ORIGIN_ICMP)) continue;
-            const void* offender =
-                SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(c)));
-            if (v6) {
-                sockaddr_in6 original, node;
-                std::memcpy(&original, &received.name, sizeof original);
-                std::memcpy(&node, offender, sizeof node);
-                matchFlights(flights, family_, identifier_, at, answers,
-                             [&](const Flight& flight, std::uint16_t identifier) {
-                                 return fromV6(
-                                     matchPing6Error(quoted, bytesOf(original), error.ee_type,
-                                                     error.ee_code, key6Of(flight, identifier)),
-                                     node);
-                             });
-            } else {
-                sockaddr_in original, node;
-                std::memcpy(&original, &received.name, sizeof original);
-                std::memcpy(&node, offender, sizeof node);
-                matchFlights(flights, family_, identifier_, at, answers,
-                             [&](const Flight& flight, std::uint16_t identifier) {
-                                 return fromV4(matchPingError(
-                                     quoted, original.sin_addr.s_addr, node.sin_addr.s_addr,
-                                     error.ee_type, error.ee_code, keyOf(flight, identifier)));
-                             });
-            }
+            const auto offender =
+                addressAt(SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(c))),
+                          v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in));
+            if (!original || !offender) continue;
+            const QueuedError queued{error.ee_type, error.ee_code, error.ee_info, *original,
+                                     quoted};
+            matchFlights(flights, family_, identifier_, *offender, at, answers,
+                         [&](const ProbeKey& key) { return matchQueuedError(queued, key); });
         }
     }
     // Echo replies come as ordinary datagrams, ICMP header first.
@@ -318,24 +275,10 @@ void IcmpSocket::receivePing(const std::vector<Flight>& flights,
         }
         const Stamp at = arrival(received.message);
         const std::span reply(buffer_.data(), static_cast<std::size_t>(got));
-        if (v6) {
-            sockaddr_in6 from6;
-            std::memcpy(&from6, &received.name, sizeof from6);
-            matchFlights(flights, family_, identifier_, at, answers,
-                         [&](const Flight& flight, std::uint16_t identifier) {
-                             return fromV6(
-                                 matchPing6Reply(reply, bytesOf(from6), key6Of(flight, identifier)),
-                                 from6);
-                         });
-        } else {
-            sockaddr_in from4;
-            std::memcpy(&from4, &received.name, sizeof from4);
-            matchFlights(flights, family_, identifier_, at, answers,
-                         [&](const Flight& flight, std::uint16_t identifier) {
-                             return fromV4(matchPingReply(reply, from4.sin_addr.s_addr,
-                                                          keyOf(flight, identifier)));
-                         });
-        }
+        const auto from = addressAt(&received.name, received.message.msg_namelen);
+        if (!from) continue;
+        matchFlights(flights, family_, identifier_, *from, at, answers,
+                     [&](const ProbeKey& key) { return matchMessage(reply, *from, key); });
     }
 }
 

@@ -110,7 +110,12 @@ void Helper::readAnswers(probe::IcmpSocket& socket) {
             flights_.take(&socket == &v6_ ? core::IpFamily::V6 : core::IpFamily::V4, r.sequence);
         if (!flight) continue;
         const auto roundTrip = probe::roundTrip(flight->sent, r.at);
-        answer(flight->tag, probe::replyLine(r.answer, roundTrip), roundTrip <= kRequestSpin);
+        // An answer that came after the deadline is too late, however soon it is read: a helper
+        // that the machine's load kept from running past the deadline would take it otherwise.
+        const bool late = flight->sent.steady + roundTrip > flight->deadline;
+        answer(flight->tag,
+               probe::replyLine(late ? std::nullopt : std::optional(r.answer), roundTrip),
+               !late && roundTrip <= kRequestSpin);
     }
 }
 

@@ -43,6 +43,21 @@ std::optional<std::string> escapedTextAfter(std::string_view line, std::string_v
     return core::unescapeControls(*text);
 }
 
+constexpr std::pair<AnswerKind, std::string_view> kKindWords[] = {
+    {AnswerKind::EchoReply, "echo-reply"},
+    {AnswerKind::TimeExceeded, "time-exceeded"},
+    {AnswerKind::Unreachable, "unreachable"},
+    {AnswerKind::PacketTooBig, "packet-too-big"},
+    {AnswerKind::ParameterProblem, "parameter-problem"},
+};
+
+std::optional<AnswerKind> kindOfWord(std::string_view word) {
+    for (const auto& [kind, each] : kKindWords) {
+        if (each == word) return kind;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> refusedV4(std::uint32_t destination) {
     const auto first = reinterpret_cast<const unsigned char*>(&destination)[0];
     const char* what = nullptr;
@@ -192,10 +207,18 @@ std::string errorLine(std::string_view text) { return "error " + core::escapeCon
 
 std::string unsentLine(std::string_view reason) { return "unsent " + core::escapeControls(reason); }
 
+std::string_view kindWord(AnswerKind kind) {
+    for (const auto& [each, word] : kKindWords) {
+        if (each == kind) return word;
+    }
+    return {};
+}
+
 std::string replyLine(const std::optional<HopAnswer>& answer, std::chrono::microseconds roundTrip) {
     if (!answer) return "none";
     return "reply " + core::ipText(answer->from) + ' ' + std::to_string(roundTrip.count()) + ' ' +
-           std::to_string(answer->type) + ' ' + std::to_string(answer->code);
+           std::string(kindWord(answer->kind)) + ' ' + std::to_string(answer->type) + ' ' +
+           std::to_string(answer->code) + ' ' + std::to_string(answer->mtu);
 }
 
 ReadyReply parseReadyLine(std::string_view line) {
@@ -227,14 +250,16 @@ std::optional<ProbeReply> parseReplyLine(std::string_view line) {
         return ProbeReply{Kind::Refused, {}, {}, *why};
     const auto words = core::splitWords(line, " \t\r\n");
     if (words.size() == 1 && words[0] == "none") return ProbeReply{};
-    if (words.size() != 5 || words[0] != "reply") return std::nullopt;
+    if (words.size() != 7 || words[0] != "reply") return std::nullopt;
     const auto from = core::parseIpAddress(words[1]);
     const auto micros = parseDecimal(words[2], 9999999999);
-    const auto type = parseDecimal(words[3], 255);
-    const auto code = parseDecimal(words[4], 255);
-    if (!from || !micros || !type || !code) return std::nullopt;
-    const HopAnswer answer{*from, static_cast<std::uint8_t>(*type),
-                           static_cast<std::uint8_t>(*code)};
+    const auto kind = kindOfWord(words[3]);
+    const auto type = parseDecimal(words[4], 255);
+    const auto code = parseDecimal(words[5], 255);
+    const auto mtu = parseDecimal(words[6], 0xffffffff);
+    if (!from || !micros || !kind || !type || !code || !mtu) return std::nullopt;
+    const HopAnswer answer{*from, *kind, static_cast<std::uint8_t>(*type),
+                           static_cast<std::uint8_t>(*code), static_cast<std::uint32_t>(*mtu)};
     return ProbeReply{Kind::Answered, answer, std::chrono::microseconds(*micros), {}};
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/ip_address.h"
+#include "trace/probe/answer_table.h"
 
 namespace probe {
 
@@ -93,14 +94,20 @@ class RequestReader {
 // may be probed.
 std::optional<std::string> refusedDestination(const core::IpAddress& destination);
 
-// An answer as the helper reports it: the node that sent it and the ICMP type and code, of
-// ICMPv6 when it came over IPv6.
+// An answer as the helper reports it: the node that sent it, its kind (answer_table.h), the ICMP
+// type and code (of ICMPv6 when it came over IPv6) and, for a PacketTooBig, the MTU the node gave.
 struct HopAnswer {
     core::IpAddress from;
+    AnswerKind kind = AnswerKind::EchoReply;
     std::uint8_t type = 0;
     std::uint8_t code = 0;
+    std::uint32_t mtu = 0;
     friend bool operator==(const HopAnswer&, const HopAnswer&) = default;
 };
+
+// A kind as its line writes it: "echo-reply", "time-exceeded", "unreachable", "packet-too-big",
+// "parameter-problem".
+std::string_view kindWord(AnswerKind kind);
 
 // The lines the helper writes, without the line break. A text in one travels escaped
 // (core::escapeControls), so its own line breaks reach the client.
@@ -126,7 +133,7 @@ ReadyReply parseReadyLine(std::string_view line);
 // The line that answers one request.
 struct ProbeReply {
     enum class Kind {
-        Answered,  // "reply <from> <rtt us> <type> <code>"
+        Answered,  // "reply <from> <rtt us> <kind> <type> <code> <mtu>", mtu 0 unless too big
         Silent,    // "none": nothing came back in time
         Unsent,    // "unsent <why>": the request could not be sent
         Refused,   // "error <why>": the request line was not understood

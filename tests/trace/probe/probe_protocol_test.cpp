@@ -263,11 +263,16 @@ TEST(Lines, ReadBackAsWritten) {
     const std::string advice = permissionAdvice("/x/ostrelle-probe");
     EXPECT_EQ(parseReadyLine(errorLine(advice)), (ReadyReply{false, false, advice}));
 
-    for (const HopAnswer& a : {HopAnswer{parseIpAddress("10.0.1.2").value(), 11, 0},
-                               HopAnswer{parseIpAddress("10.0.4.2").value(), 3, 13},
-                               HopAnswer{parseIpAddress("192.0.2.9").value(), 0, 0},
-                               HopAnswer{parseIpAddress("2001:db8:2::2").value(), 3, 0},
-                               HopAnswer{parseIpAddress("fe80::1%west").value(), 129, 0}}) {
+    using K = AnswerKind;
+    for (const HopAnswer& a :
+         {HopAnswer{parseIpAddress("10.0.1.2").value(), K::TimeExceeded, 11, 0, 0},
+          HopAnswer{parseIpAddress("10.0.4.2").value(), K::Unreachable, 3, 13, 0},
+          HopAnswer{parseIpAddress("192.0.2.9").value(), K::EchoReply, 0, 0, 0},
+          HopAnswer{parseIpAddress("10.0.1.2").value(), K::PacketTooBig, 3, 4, 1400},
+          HopAnswer{parseIpAddress("10.0.1.2").value(), K::ParameterProblem, 12, 0, 0},
+          HopAnswer{parseIpAddress("2001:db8:2::2").value(), K::TimeExceeded, 3, 0, 0},
+          HopAnswer{parseIpAddress("2001:db8:2::2").value(), K::PacketTooBig, 2, 0, 4294967295},
+          HopAnswer{parseIpAddress("fe80::1%west").value(), K::EchoReply, 129, 0, 0}}) {
         for (const microseconds rtt :
              {microseconds(0), microseconds(1234), microseconds(599999999)}) {
             const auto line = replyLine(a, rtt);
@@ -287,7 +292,7 @@ TEST(Lines, ReadBackAsWritten) {
 // A send's answer is its id before a line of the probe request's answers.
 TEST(Lines, TaggedAnswersReadBackWithTheirId) {
     using Kind = ProbeReply::Kind;
-    const HopAnswer hop{parseIpAddress("10.0.1.2").value(), 11, 0};
+    const HopAnswer hop{parseIpAddress("10.0.1.2").value(), AnswerKind::TimeExceeded, 11, 0, 0};
     const struct {
         std::string line;
         TaggedReply expected;
@@ -310,11 +315,28 @@ TEST(Lines, TaggedAnswersReadBackWithTheirId) {
 }
 
 TEST(Lines, OfNoKnownShapeAreRefused) {
-    for (const char* line :
-         {"", "garbage", "nonesuch", "none more", "unsentx", "reply", "reply 10.0.0.300 5 0 0",
-          "reply 10.0.0.4 -5 0 0", "reply 10.0.0.4 5 256 0", "reply 10.0.0.4 5 0 256",
-          "reply 10.0.0.4 5 0", "reply 10.0.0.4 5 0 0 0", "reply 10.0.0.4 99999999999 0 0",
-          "unsent \\", "error \\y41", "reply [2001:db8::5] 5 0 0", "reply 2001:db8::g 5 0 0"}) {
+    for (const char* line : {"",
+                             "garbage",
+                             "nonesuch",
+                             "none more",
+                             "unsentx",
+                             "reply",
+                             "reply 10.0.0.300 5 echo-reply 0 0 0",
+                             "reply 10.0.0.4 -5 echo-reply 0 0 0",
+                             "reply 10.0.0.4 5 echo-reply 256 0 0",
+                             "reply 10.0.0.4 5 echo-reply 0 256 0",
+                             "reply 10.0.0.4 5 echo-reply 0 0",
+                             "reply 10.0.0.4 5 echo-reply 0 0 0 0",
+                             "reply 10.0.0.4 99999999999 echo-reply 0 0 0",
+                             "reply 10.0.0.4 5 0 0",
+                             "reply 10.0.0.4 5 redirect 5 1 0",
+                             "reply 10.0.0.4 5 Echo-Reply 0 0 0",
+                             "reply 10.0.0.4 5 packet-too-big 3 4 4294967296",
+                             "reply 10.0.0.4 5 unreachable 3 1 -1",
+                             "unsent \\",
+                             "error \\y41",
+                             "reply [2001:db8::5] 5 echo-reply 129 0 0",
+                             "reply 2001:db8::g 5 echo-reply 129 0 0"}) {
         EXPECT_FALSE(parseReplyLine(line)) << line;
     }
     for (const char* line :

@@ -52,12 +52,20 @@ Bytes echoReply() {
     return packet;
 }
 
-// An ICMP error from the router quoting our request's IP header and its first 8 bytes.
-Bytes errorQuotingRequest(std::uint8_t type, std::uint8_t code) {
+// An ICMP error from the router quoting our request's IP header and its first 8 bytes; mtu goes
+// where fragmentation needed carries it.
+Bytes errorQuotingRequest(std::uint8_t type, std::uint8_t code, std::uint16_t mtu = 0) {
     const Bytes request = probe::buildEchoRequest(kIdentifier, kSequence, 32);
     Bytes quoted = ipHeader(kClient, kTarget, request.size());
     quoted.insert(quoted.end(), request.begin(), request.begin() + 8);
-    Bytes icmp{type, code, 0, 0, 0, 0, 0, 0};
+    Bytes icmp{type,
+               code,
+               0,
+               0,
+               0,
+               0,
+               static_cast<std::uint8_t>(mtu >> 8),
+               static_cast<std::uint8_t>(mtu)};
     icmp.insert(icmp.end(), quoted.begin(), quoted.end());
     putChecksum(icmp, 0, 2);
     Bytes packet = ipHeader(kRouter, kClient, icmp.size());
@@ -74,9 +82,14 @@ Bytes withKey(const Bytes& answer) {
 int main(int argc, char** argv) {
     const Bytes request = probe::buildEchoRequest(kIdentifier, kSequence, 32);
     const std::vector<Bytes> seeds{
-        withKey(echoReply()), withKey(errorQuotingRequest(probe::kTimeExceeded, 0)),
+        withKey(echoReply()),
+        withKey(errorQuotingRequest(probe::kTimeExceeded, 0)),
         withKey(errorQuotingRequest(probe::kDestinationUnreachable, 1)),
-        withKey(request),  // what the ping socket's error queue hands back
+        withKey(
+            errorQuotingRequest(probe::kDestinationUnreachable, probe::kFragmentationNeeded, 1400)),
+        withKey(errorQuotingRequest(probe::kParameterProblem, 0)),
+        withKey(errorQuotingRequest(5, 1)),  // a redirect, which is no answer
+        withKey(request),                    // what the ping socket's error queue hands back
     };
     return seed::writeSeeds(argc, argv, seeds);
 }
