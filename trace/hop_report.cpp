@@ -24,6 +24,12 @@ std::string hopNameText(const std::string& name) {
     return " (" + core::oneLineText(name, kLongestHopName) + ")";
 }
 
+std::string packetTooBigLine(std::uint32_t mtu) {
+    if (mtu == 0) return "\r\nPacket too big: the router did not say what size it passes.";
+    return "\r\nPacket too big: the router passes packets of at most " + std::to_string(mtu) +
+           " bytes.";
+}
+
 std::string reportHeader(const std::string& hostText) {
     return "Tracing Route to " + hostText + ":\r\n\r\n";
 }

@@ -23,6 +23,11 @@ std::string reportHeader(const std::string& hostText);
 
 inline constexpr const char* kCompletionLine = "\r\nTrace Route Complete";
 inline constexpr const char* kUnreachableLine = "\r\nDestination unreachable.";
+// The end of a trace whose probe was too large for a link on the way (ICMPv6 packet too big,
+// IPv4 fragmentation needed), with the MTU the router gave; 0 when it gave none.
+std::string packetTooBigLine(std::uint32_t mtu);
+inline constexpr const char* kParameterProblemLine =
+    "\r\nParameter problem: a node could not process the echo request's header.";
 // What a stopped trace says after its last line; alone, it is the whole report of a trace stopped
 // before its header.
 inline constexpr const char* kStoppedText = "Trace stopped.";

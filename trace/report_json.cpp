@@ -57,6 +57,11 @@ std::string reportJson(const TraceReport& report) {
     const auto& address = report.target.address;
     QJsonArray hops;
     for (const ReportHop& h : report.hops) hops.append(hop(h));
+    QJsonObject end{
+        {"kind", endKindName(report.end.kind)},
+        {"reason", text(report.end.reason)},
+    };
+    if (report.end.kind == EndKind::PacketTooBig) end["mtu"] = static_cast<qint64>(report.end.mtu);
     const QJsonObject document{
         {"target",
          QJsonObject{
@@ -74,11 +79,7 @@ std::string reportJson(const TraceReport& report) {
          }},
         {"started", QString::fromStdString(isoTime(report.started))},
         {"ended", QString::fromStdString(isoTime(report.ended))},
-        {"end",
-         QJsonObject{
-             {"kind", endKindName(report.end.kind)},
-             {"reason", text(report.end.reason)},
-         }},
+        {"end", end},
         {"rounds", report.rounds},
         {"hops", hops},
     };

@@ -42,6 +42,8 @@ std::string traceLines(const TraceReport& report) {
     }
     if (report.end.kind == EndKind::Reached) text += kCompletionLine;
     if (report.end.kind == EndKind::Unreachable) text += kUnreachableLine;
+    if (report.end.kind == EndKind::PacketTooBig) text += packetTooBigLine(report.end.mtu);
+    if (report.end.kind == EndKind::ParameterProblem) text += kParameterProblemLine;
     if (report.end.kind == EndKind::Stopped) text += std::string("\r\n") + kStoppedText;
     return withLineFeeds(std::move(text));
 }

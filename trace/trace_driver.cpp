@@ -51,6 +51,10 @@ EndKind TraceDriver::endKind(TraceEnd end) const {
             return EndKind::Reached;
         case TraceEnd::Unreachable:
             return EndKind::Unreachable;
+        case TraceEnd::PacketTooBig:
+            return EndKind::PacketTooBig;
+        case TraceEnd::ParameterProblem:
+            return EndKind::ParameterProblem;
         case TraceEnd::Stopped:
             return EndKind::Stopped;
         case TraceEnd::TtlExhausted:
@@ -138,6 +142,7 @@ TraceEnd TraceDriver::run() {
 
 TraceEnd TraceDriver::probeRoute(const core::IpAddress& destination, int packetSize) {
     std::string lastReply;
+    bool lastReplyEchoed = false;  // the last reply was the target's echo reply
     EchoResult reply;
     for (int ttl = 1; ttl <= maxTtl_; ++ttl) {
         for (int silent = 0;;) {
@@ -164,17 +169,36 @@ TraceEnd TraceDriver::probeRoute(const core::IpAddress& destination, int packetS
                     break;
             }
 
+            if (!missed) lastReplyEchoed = reply.reply.kind == AnswerKind::EchoReply;
+
             fields_.yield();
             if (stopRequested_) return TraceEnd::Stopped;
 
-            // Text1 is read afresh: the user may have typed into it meanwhile.
-            if (lastReply == fields_.text1()) {
+            // Complete when the last reply text equals Text1, read afresh as the user may have
+            // typed into it meanwhile, and that reply was the target's echo reply. An ICMP
+            // error is a hop's answer whoever sent it, the target's own address included (a
+            // router that owns it, or anyone on the path who forges it), and no reply at all
+            // completes nothing, an emptied Text1 included.
+            if (lastReplyEchoed && lastReply == fields_.text1()) {
                 fields_.appendText4(kCompletionLine);
                 return TraceEnd::Completed;
             }
-            if (!missed && reply.reply.kind == AnswerKind::Unreachable) {
-                fields_.appendText4(kUnreachableLine);
-                return TraceEnd::Unreachable;
+            if (!missed) {
+                switch (reply.reply.kind) {
+                    case AnswerKind::Unreachable:
+                        fields_.appendText4(kUnreachableLine);
+                        return TraceEnd::Unreachable;
+                    case AnswerKind::PacketTooBig:
+                        fields_.appendText4(packetTooBigLine(reply.reply.mtu));
+                        report_.end.mtu = reply.reply.mtu;
+                        return TraceEnd::PacketTooBig;
+                    case AnswerKind::ParameterProblem:
+                        fields_.appendText4(kParameterProblemLine);
+                        return TraceEnd::ParameterProblem;
+                    case AnswerKind::EchoReply:
+                    case AnswerKind::TimeExceeded:
+                        break;
+                }
             }
             if (!missed || silent == kSilentAttempts) break;
         }

@@ -20,15 +20,17 @@ namespace trace {
 
 // Why a trace ended.
 enum class TraceEnd {
-    Completed,      // the last answer came from the address in Text1
-    SocketsFailed,  // the socket library did not start
-    Unresolved,     // the host did not resolve
-    HandleFailed,   // the echo service did not open
-    Unreachable,    // a node answered that the destination is unreachable
-    TtlExhausted,   // TTL 255 was probed without reaching the target
-    Stopped,        // stop() was called
-    ServiceLost,    // the echo service failed during the trace (its helper died or hung)
-    Unsendable,     // a probe could not be sent at all, e.g. no route to the destination
+    Completed,         // the target answered the echo, from the address in Text1
+    SocketsFailed,     // the socket library did not start
+    Unresolved,        // the host did not resolve
+    HandleFailed,      // the echo service did not open
+    Unreachable,       // a node answered that the destination is unreachable
+    PacketTooBig,      // a router answered that the probe is too large for the next link
+    ParameterProblem,  // a node answered that it could not process the probe's header
+    TtlExhausted,      // TTL 255 was probed without reaching the target
+    Stopped,           // stop() was called
+    ServiceLost,       // the echo service failed during the trace (its helper died or hung)
+    Unsendable,        // a probe could not be sent at all, e.g. no route to the destination
 };
 
 struct TraceServices {

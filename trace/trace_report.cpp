@@ -77,6 +77,10 @@ const char* endKindName(EndKind kind) {
             return "reached";
         case EndKind::Unreachable:
             return "unreachable";
+        case EndKind::PacketTooBig:
+            return "packet_too_big";
+        case EndKind::ParameterProblem:
+            return "parameter_problem";
         case EndKind::Stopped:
             return "stopped";
         case EndKind::TtlLimit:

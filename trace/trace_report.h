@@ -58,12 +58,14 @@ struct ReportHop {
 };
 
 enum class EndKind {
-    Reached,      // the target answered
-    Unreachable,  // a node answered that the target cannot be reached
-    Stopped,      // the user stopped it
-    TtlLimit,     // the highest TTL was probed without reaching the target
-    NotStarted,   // no probe could be sent: reason says why
-    Failed,       // it broke off after probes had been sent: reason says why
+    Reached,           // the target answered
+    Unreachable,       // a node answered that the target cannot be reached
+    PacketTooBig,      // a router answered that the probe is too large for its next link
+    ParameterProblem,  // a node answered that it could not process the probe's header
+    Stopped,           // the user stopped it
+    TtlLimit,          // the highest TTL was probed without reaching the target
+    NotStarted,        // no probe could be sent: reason says why
+    Failed,            // it broke off after probes had been sent: reason says why
 };
 
 struct ReportTarget {
@@ -79,7 +81,8 @@ struct ReportProbe {
 
 struct ReportEnd {
     EndKind kind = EndKind::NotStarted;
-    std::string reason;  // the message the user was shown; empty when there was none
+    std::string reason;     // the message the user was shown; empty when there was none
+    std::uint32_t mtu = 0;  // of PacketTooBig: what the router passes, 0 when it did not say
 };
 
 // What built the report: a single trace writes the report's lines, rounds a table of figures.
@@ -110,7 +113,8 @@ struct TraceReport {
 double lossPercent(std::uint32_t sent, std::uint32_t received);
 // "ipv4" or "ipv6".
 const char* familyName(core::IpFamily family);
-// "reached", "unreachable", "stopped", "ttl_limit", "not_started", "failed".
+// "reached", "unreachable", "packet_too_big", "parameter_problem", "stopped", "ttl_limit",
+// "not_started", "failed".
 const char* endKindName(EndKind kind);
 // ISO 8601 in the local time zone, to the millisecond, with its offset:
 // 2026-01-02T16:15:03.120+01:00.

@@ -374,6 +374,13 @@ TEST(ReportJson, FamilyZoneHostsOfATtlAndAnEndsReason) {
                                                    {"reason", "Unable to resolve the host name"}}));
     EXPECT_EQ(none["rounds"], 0);
     EXPECT_EQ(none["hops"], QJsonArray());
+
+    // A too-big end gives the size the router passes.
+    TraceReport tooBig = ipv4Trace();
+    tooBig.end = {EndKind::PacketTooBig, "", 1400};
+    EXPECT_EQ(
+        json(tooBig)["end"].toObject(),
+        (QJsonObject{{"kind", "packet_too_big"}, {"reason", QJsonValue::Null}, {"mtu", 1400}}));
 }
 
 // The name a saved report is offered never leaves its folder, whatever the host was typed as.

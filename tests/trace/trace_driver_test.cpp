@@ -16,9 +16,11 @@
 namespace {
 
 using test::echoFrom;
+using test::parameterProblem;
 using test::Path;
 using test::router;
 using test::silent;
+using test::tooBig;
 using test::unreachable;
 using trace::EndKind;
 using trace::TraceEnd;
@@ -142,24 +144,53 @@ INSTANTIATE_TEST_SUITE_P(
                                "Hop #\t2\t15 ms\t10.0.0.2\r\n"
                                "\r\nDestination unreachable.",
                                TraceEnd::Unreachable},
-                      // A parameter problem, say: a hop's answer like any other, not an end.
-                      Scenario{"OtherAnswerTypeIsAHop",
+                      // Both families' "too big" (ICMPv6 packet too big, IPv4 fragmentation
+                      // needed) end the trace with the size the router gave.
+                      Scenario{"RouterSaysPacketTooBig",
                                {{1, {router("10.0.0.1", 1)}},
-                                {2, {{false, "10.0.0.2", 8, trace::AnswerKind::ParameterProblem}}},
+                                {2, {tooBig("10.0.0.2", 1400, 15)}},
+                                {3, {echoFrom("192.0.2.9")}}},
+                               {"1", "2"},
+                               "Hop #\t1\t<10 ms\t10.0.0.1\r\n"
+                               "Hop #\t2\t15 ms\t10.0.0.2\r\n"
+                               "\r\nPacket too big: the router passes packets of at most 1400 "
+                               "bytes.",
+                               TraceEnd::PacketTooBig},
+                      Scenario{"RouterSaysPacketTooBigWithoutItsSize",
+                               {{1, {tooBig("10.0.0.1", 0, 15)}}, {2, {echoFrom("192.0.2.9")}}},
+                               {"1"},
+                               "Hop #\t1\t15 ms\t10.0.0.1\r\n"
+                               "\r\nPacket too big: the router did not say what size it passes.",
+                               TraceEnd::PacketTooBig},
+                      Scenario{"ParameterProblemEndsTheTrace",
+                               {{1, {router("10.0.0.1", 1)}},
+                                {2, {parameterProblem("10.0.0.2", 8)}},
+                                {3, {echoFrom("192.0.2.9")}}},
+                               {"1", "2"},
+                               "Hop #\t1\t<10 ms\t10.0.0.1\r\n"
+                               "Hop #\t2\t<10 ms\t10.0.0.2\r\n"
+                               "\r\nParameter problem: a node could not process the echo "
+                               "request's header.",
+                               TraceEnd::ParameterProblem},
+                      // Only the target's echo reply completes: an error from its address is a
+                      // hop, be it a router that owns the address or a forger on the path.
+                      Scenario{"TimeExceededFromTheTargetsAddressIsAHop",
+                               {{1, {router("10.0.0.1", 1)}},
+                                {2, {router("192.0.2.9", 8)}},
                                 {3, {echoFrom("192.0.2.9", 20)}}},
                                {"1", "2", "3"},
                                "Hop #\t1\t<10 ms\t10.0.0.1\r\n"
-                               "Hop #\t2\t<10 ms\t10.0.0.2\r\n"
+                               "Hop #\t2\t<10 ms\t192.0.2.9\r\n"
                                "Hop #\t3\t20 ms\t192.0.2.9\r\n" +
                                    kComplete,
                                TraceEnd::Completed},
-                      Scenario{"TargetItselfUnreachableCompletes",
+                      Scenario{"UnreachableFromTheTargetsAddressIsUnreachable",
                                {{1, {router("10.0.0.1", 1)}}, {2, {unreachable("192.0.2.9", 15)}}},
                                {"1", "2"},
                                "Hop #\t1\t<10 ms\t10.0.0.1\r\n"
-                               "Hop #\t2\t15 ms\t192.0.2.9\r\n" +
-                                   kComplete,
-                               TraceEnd::Completed}),
+                               "Hop #\t2\t15 ms\t192.0.2.9\r\n"
+                               "\r\nDestination unreachable.",
+                               TraceEnd::Unreachable}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TraceDriverTest, TwoHundredFiftyFiveHopsWithoutTheTarget) {
@@ -339,14 +370,16 @@ TEST_F(TraceDriverTest, PacketDataIsTheLetterATimesTheNormalisedSize) {
 }
 
 TEST_F(TraceDriverTest, CompletionTestReadsText1AfterEveryAttempt) {
-    echo.path = {{1, {router("10.0.0.1")}}, {2, {router("10.0.0.2")}}, {3, {router("10.0.0.3")}}};
-    // The user types the second router's address into Text1 while the trace runs.
+    echo.path = {
+        {1, {router("10.0.0.1")}}, {2, {echoFrom("192.0.2.9")}}, {3, {echoFrom("192.0.2.9")}}};
+    // The user mistypes Text1 while the trace runs, and puts it right a hop later.
     fields.onYield = [&] {
-        if (fields.list1.size() == 2) fields.t1 = "10.0.0.2";
+        if (fields.list1.size() == 1) fields.t1 = "192.0.2.99";
+        if (fields.list1.size() == 3) fields.t1 = "192.0.2.9";
     };
     EXPECT_EQ(driver.TraceRT(), TraceEnd::Completed);
-    EXPECT_EQ(fields.list1, ttls(1, 2));
-    EXPECT_TRUE(fields.t4.ends_with("10.0.0.2\r\n" + kComplete));
+    EXPECT_EQ(fields.list1, ttls(1, 3));
+    EXPECT_TRUE(fields.t4.ends_with("Hop #\t3\t<10 ms\t192.0.2.9\r\n" + kComplete));
 }
 
 TEST_F(TraceDriverTest, UserTextInTheReportStaysInFrontOfNewLines) {
