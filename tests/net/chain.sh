@@ -227,16 +227,18 @@ delay_target() {
         return 1
     fi
     in_ns "$ns" sysctl -qw "$echo_ignore_all=1"
-    ip netns exec "$ns" "$responder" "$ms" "$family" </dev/null >/dev/null 2>&1 &
+    local said
+    said="$(state_dir)/responder.out"
+    # There before the background job opens it, however late that is.
+    : >"$said"
+    ip netns exec "$ns" "$responder" "$ms" "$family" </dev/null >"$said" 2>&1 &
     local pid=$!
     echo "$pid" >"$(state_dir)/responder.pid"
-    # Answering starts once its socket is open.
-    local _ fd
-    for _ in $(seq 100); do
-        for fd in "/proc/$pid/fd/"*; do
-            [[ $(readlink "$fd" 2>/dev/null) == socket:* ]] && return 0
-        done
-        kill -0 "$pid" 2>/dev/null || break
+    # Answering starts once it says so: a socket among its descriptors may still be ip's own,
+    # before it has become the responder. The bound is of time, however loaded the machine.
+    local deadline=$((SECONDS + 10))
+    while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
+        [[ $(<"$said") == ready* ]] && return 0
         sleep 0.02
     done
     echo "chain.sh: the echo responder did not start" >&2

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
         icmp_filter filter{~(1u << ICMP_ECHO)};
         setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
     }
+    std::puts("ready");
+    std::fflush(stdout);
 
     std::deque<Pending> pending;  // in due order, since the delay is the same for all
     std::vector<std::uint8_t> buffer(65536);

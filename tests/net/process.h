@@ -34,6 +34,9 @@ class LineProcess {
     // Whatever the child has written to standard error so far.
     std::string errorOutput();
     void closeInput();
+    // Stops the child where it is and lets it go on, as a machine under load may.
+    void pause();
+    void resume();
     // The exit status once the child has exited within timeout; -1 for a signal.
     std::optional<int> waitExit(std::chrono::milliseconds timeout);
 

@@ -191,6 +191,10 @@ void LineProcess::closeInput() {
     input_ = -1;
 }
 
+void LineProcess::pause() { kill(pid_, SIGSTOP); }
+
+void LineProcess::resume() { kill(pid_, SIGCONT); }
+
 std::optional<int> LineProcess::waitExit(std::chrono::milliseconds timeout) {
     if (status_) return status_;
     const auto deadline = std::chrono::steady_clock::now() + timeout;

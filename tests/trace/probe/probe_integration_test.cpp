@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ip_address.h"
@@ -28,8 +29,10 @@ struct Reply {
     bool answered = false;
     std::string from;
     long microseconds = 0;
+    std::string kind;  // as the line names it
     int type = -1;
     int code = -1;
+    std::uint32_t mtu = 0;
     std::string unsent;  // why the request could not be sent
 };
 
@@ -50,8 +53,10 @@ Reply parseReply(const std::optional<std::string>& line) {
     reply.answered = true;
     reply.from = core::ipText(parsed->answer.from);
     reply.microseconds = static_cast<long>(parsed->roundTrip.count());
+    reply.kind = probe::kindWord(parsed->answer.kind);
     reply.type = parsed->answer.type;
     reply.code = parsed->answer.code;
+    reply.mtu = parsed->answer.mtu;
     return reply;
 }
 
@@ -89,6 +94,54 @@ class Helper {
 
     LineProcess process_;
 };
+
+// The target answering every echo request with one ICMP error that quotes it, forged from its
+// own address by a program of the tests' own; its kernel must ignore echo requests.
+class ForgedError {
+  public:
+    ForgedError(const NetnsChain& chain, bool ipv6, const std::vector<std::string>& error)
+        : process_(command(chain, ipv6, error)) {
+        EXPECT_EQ(process_.readLine(5s), "ready");
+    }
+
+  private:
+    static std::vector<std::string> command(const NetnsChain& chain, bool ipv6,
+                                            const std::vector<std::string>& error) {
+        auto argv = chain.execPrefix(chain.targetNamespace());
+        argv.push_back(OSTRELLE_FORGED_ERROR);
+        argv.push_back(ipv6 ? "6" : "4");
+        argv.insert(argv.end(), error.begin(), error.end());
+        return argv;
+    }
+
+    LineProcess process_;
+};
+
+// One forged error and the reply line it must draw: its kind, type, code and MTU, or none.
+struct ForgedRow {
+    const char* name;
+    std::vector<std::string> error;  // type, code, the 4 bytes after the checksum, [hop-by-hop]
+    const char* kind;                // empty: no answer
+    int type;
+    int code;
+    std::uint32_t mtu;
+};
+
+void expectForgedRows(const NetnsChain& chain, Helper& helper, bool ipv6,
+                      const std::vector<ForgedRow>& rows) {
+    for (const ForgedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ForgedError forged(chain, ipv6, row.error);
+        const Reply reply = helper.probe(64, chain.targetAddress(), 32, 1000);
+        EXPECT_EQ(reply.answered, *row.kind != '\0');
+        if (!reply.answered) continue;
+        EXPECT_EQ(reply.from, chain.targetAddress());
+        EXPECT_EQ(reply.kind, row.kind);
+        EXPECT_EQ(reply.type, row.type);
+        EXPECT_EQ(reply.code, row.code);
+        EXPECT_EQ(reply.mtu, row.mtu);
+    }
+}
 
 // A copy of the helper that any user may run (the build tree may lie in a private home), in a
 // directory of its own that goes away with it.
@@ -308,6 +361,49 @@ TEST_P(ProbeInChain, LateAnswerOfASendIsNoOtherSendsAnswer) {
     checkLateAnswerOfASend(*startHelper(*chain), *chain);
 }
 
+// The answer table through the real sockets, the errors that used to be read two ways included.
+TEST_P(ProbeInChain, ForgedErrorsAreReadByTheAnswerTable) {
+    const auto chain = makeChain({.routers = 1, .quietTarget = true});
+    const auto helper = startHelper(*chain);
+    expectForgedRows(*chain, *helper, false,
+                     {
+                         {"parameter problem", {"12", "0", "0"}, "parameter-problem", 12, 0, 0},
+                         {"fragmentation needed", {"3", "4", "1400"}, "packet-too-big", 3, 4, 1400},
+                         {"time exceeded from the target's own address",
+                          {"11", "0", "0"},
+                          "time-exceeded",
+                          11,
+                          0,
+                          0},
+                         {"redirect", {"5", "1", "167772418"}, "", 0, 0, 0},
+                     });
+}
+
+// A helper that the machine's load keeps from running across its deadline does not take the
+// reply that came after it, and an answer it reads late is timed by when it came.
+TEST_P(ProbeInChain, AnswersAreTimedByTheirArrivalNotByWhenTheHelperRuns) {
+    const auto chain = makeChain({.targetDelay = 600ms});
+    const auto helper = startHelper(*chain);
+    ASSERT_TRUE(helper->probe(64, chain->targetAddress(), 32, 5000).answered);
+    const auto stalled = [&](int timeoutMs, std::chrono::milliseconds resume) {
+        const auto request =
+            probe::requestLine({64, core::parseIpAddress(chain->targetAddress()).value(), 32,
+                                std::chrono::milliseconds(timeoutMs)});
+        EXPECT_TRUE(helper->process().writeLine(request));
+        std::this_thread::sleep_for(100ms);
+        helper->process().pause();
+        std::this_thread::sleep_for(resume - 100ms);
+        helper->process().resume();
+        return parseReply(helper->process().readLine(std::chrono::milliseconds(timeoutMs) + 5s));
+    };
+    // The reply comes some 600 ms after the request, while the helper is stopped.
+    EXPECT_FALSE(stalled(300, 900ms).answered);
+    const Reply late = stalled(3000, 2000ms);
+    ASSERT_TRUE(late.answered);
+    EXPECT_GE(late.microseconds, 590000);
+    EXPECT_LT(late.microseconds, 2000000);
+}
+
 TEST_P(ProbeInChain, MalformedLinesDoNotEndTheHelper) {
     const auto chain = makeChain({.routers = 1});
     const auto helper = startHelper(*chain);
@@ -522,6 +618,28 @@ TEST_P(ProbeInIpv6Chain, OtherProgramsIcmpv6IsNotTakenForAnAnswer) {
     EXPECT_FALSE(helper->probe(2, chain->targetAddress(), 56, 1000).answered);
     const Reply echo = helper->probe(64, chain->targetAddress(), 56, 3000);
     EXPECT_TRUE(echo.answered && echo.type == probe::kIcmp6EchoReply);
+}
+
+TEST_P(ProbeInIpv6Chain, ForgedErrorsAreReadByTheAnswerTable) {
+    const auto chain = makeChain({.routers = 1, .quietTarget = true, .ipv6 = true});
+    const auto helper = startHelper(*chain);
+    expectForgedRows(*chain, *helper, true,
+                     {
+                         {"packet too big", {"2", "0", "1280"}, "packet-too-big", 2, 0, 1280},
+                         {"parameter problem", {"4", "1", "40"}, "parameter-problem", 4, 1, 0},
+                         {"time exceeded from the target's own address",
+                          {"3", "0", "0"},
+                          "time-exceeded",
+                          3,
+                          0,
+                          0},
+                         {"time exceeded quoting the request behind a hop-by-hop header",
+                          {"3", "0", "0", "hop-by-hop"},
+                          "time-exceeded",
+                          3,
+                          0,
+                          0},
+                     });
 }
 
 // fe80::/64 is on every link: the zone says which, and the answer comes back with it.
