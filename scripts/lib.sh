@@ -14,7 +14,7 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # Peers and servers the tests drive: namespaces, the route tracers to compare with, DNS
 # servers (dnsmasq, and nsd as an authoritative one over IPv6) and dig, packet filtering and
 # delay for the silent, lossy and late hops (nftables drops half of a router's answers at
-# random); the fonts the window tests measure captions in; the validators of the installed
+# random, and is the firewall and the DNAT of the UDP and TCP probes' chains); the fonts the window tests measure captions in; the validators of the installed
 # menu entry and metainfo; a Samba server for the named-computer tools; Python, whose csv module
 # reads the report's CSV back.
 TEST_PACKAGES=(iproute2 iptables nftables traceroute iputils-ping dnsmasq-base nsd

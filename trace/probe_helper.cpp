@@ -35,7 +35,7 @@ HelperReady helperReady(core::LineStatus status, const std::string& line,
     if (status == core::LineStatus::Line) {
         const probe::ReadyReply ready = probe::parseReadyLine(line);
         if (ready.ready) {
-            socketKind = ready.pingSocket ? "ping" : "raw";
+            socketKind = ready.socket;
             return HelperReady::Ready;
         }
         why = ready.error.empty()

@@ -186,6 +186,7 @@ TraceEnd TraceDriver::probeRoute(const core::IpAddress& destination, int packetS
             if (!missed) {
                 switch (reply.reply.kind) {
                     case AnswerKind::Unreachable:
+                    case AnswerKind::PortUnreachable:
                         fields_.appendText4(kUnreachableLine);
                         return TraceEnd::Unreachable;
                     case AnswerKind::PacketTooBig:
@@ -197,6 +198,10 @@ TraceEnd TraceDriver::probeRoute(const core::IpAddress& destination, int packetS
                         return TraceEnd::ParameterProblem;
                     case AnswerKind::EchoReply:
                     case AnswerKind::TimeExceeded:
+                    // The answers to UDP and TCP probes, which this trace does not send.
+                    case AnswerKind::SynAck:
+                    case AnswerKind::Reset:
+                    case AnswerKind::UdpReply:
                         break;
                 }
             }

@@ -4,7 +4,7 @@
 #   chain.sh up PREFIX [--routers N] [--silent K] [--unreachable K] [--delay MS]
 #                      [--duplicate K] [--responder PATH] [--hop-delay MS] [--holder PATH]
 #                      [--quiet-target] [--lossy K] [--lossy-target] [--alternate K]
-#                      [--ipv6] [--out FILE]
+#                      [--drop-echo] [--drop-udp K] [--dnat] [--ipv6] [--out FILE]
 #   chain.sh detour PREFIX
 #   chain.sh down PREFIX
 #
@@ -32,12 +32,17 @@
 #   --alternate K    a router PREFIXa beside router K (2 <= K < N), linked to routers K-1 and
 #                    K+1 on 10.1.0.0/24 and 10.1.1.0/24 (2001:db8:100::/64, 2001:db8:101::/64),
 #                    .2 on its side towards the client; the path takes it after `detour`
+#   --drop-echo      the target's firewall (nftables) drops echo requests, as many a network's
+#                    edge does, while UDP and TCP pass
+#   --drop-udp K     router K's firewall drops the UDP it would forward
+#   --dnat           the last router forwards what comes to an address of its own on the
+#                    target's link (.100, ::100) to the target (nftables DNAT)
 #   --ipv6           IPv6 addresses and routes only, ICMPv6 in place of ICMP above
 #   --out FILE       where to write the addresses instead of standard output
 #
 # up writes "client A", "router K A" (the address facing the client, the source of the
-# router's ICMP errors), "alternate A" with --alternate, and "target A", one per line, IPv6
-# ones in their RFC 5952 form. detour swaps router K-1's routes towards the target to go
+# router's ICMP errors), "alternate A" with --alternate, "target A", and "dnat A" with --dnat,
+# one per line, IPv6 ones in their RFC 5952 form. detour swaps router K-1's routes towards the target to go
 # through the alternate router instead of router K. down removes everything up made; it is
 # idempotent, and up removes what it made when a step fails.
 set -euo pipefail
@@ -124,6 +129,44 @@ NFT
         echo "chain.sh: --lossy and --lossy-target need nft or $iptables" >&2
         return 1
     fi
+}
+
+# nft_in NS RULES: an nftables table of this script's in namespace NS; nft is needed.
+nft_in() {
+    local ns=$1 rules=$2
+    if ! command -v nft >/dev/null; then
+        echo "chain.sh: this option needs nft (Debian's nftables)" >&2
+        return 1
+    fi
+    in_ns "$ns" nft -f - <<<"$rules"
+}
+
+drop_echo() {
+    nft_in "$1" "table $nft_family chain_echo {
+    chain input {
+        type filter hook input priority 0; policy accept;
+        $icmp type echo-request drop
+    }
+}"
+}
+
+drop_udp() {
+    nft_in "$1" "table $nft_family chain_udp {
+    chain forward {
+        type filter hook forward priority 0; policy accept;
+        meta l4proto udp drop
+    }
+}"
+}
+
+# dnat NS PUBLIC TARGET: NS forwards what comes to PUBLIC on to TARGET.
+dnat() {
+    nft_in "$1" "table $nft_family chain_nat {
+    chain prerouting {
+        type nat hook prerouting priority -100; policy accept;
+        $nft_family daddr $2 dnat to $3
+    }
+}"
 }
 
 # alternate_address SIDE_LINK SIDE: side 1 or 2 of the alternate router's link 0 (towards the
@@ -288,7 +331,7 @@ delay_hops() {
 
 up() {
     local routers=4 silent=0 unreachable=0 duplicate=0 delay=0 hop_delay=0 quiet=0 out=""
-    local lossy=0 lossy_target=0 alternate=0
+    local lossy=0 lossy_target=0 alternate=0 drop_echo=0 drop_udp=0 dnat=0
     responder=""
     holder=""
     family=4
@@ -306,6 +349,9 @@ up() {
             --lossy) lossy=$2; shift 2 ;;
             --lossy-target) lossy_target=1; shift ;;
             --alternate) alternate=$2; shift 2 ;;
+            --drop-echo) drop_echo=1; shift ;;
+            --drop-udp) drop_udp=$2; shift 2 ;;
+            --dnat) dnat=1; shift ;;
             --ipv6) family=6; shift ;;
             --out) out=$2; shift 2 ;;
             *) usage ;;
@@ -398,14 +444,17 @@ up() {
     if ((lossy >= 1 && lossy <= routers)); then drop_half "${prefix}r$lossy" output time-exceeded; fi
     if ((lossy_target)); then drop_half "${prefix}t" input echo-request; fi
     if ((alternate)); then add_alternate "$alternate" "$routers"; fi
+    if ((drop_echo)); then drop_echo "${prefix}t"; fi
+    if ((drop_udp >= 1 && drop_udp <= routers)); then drop_udp "${prefix}r$drop_udp"; fi
+    if ((dnat)); then dnat "${prefix}r$routers" "$(link_address "$routers" 100)" "$target"; fi
     if ((delay > 0)); then delay_target "${prefix}t" "$delay"; fi
     if ((hop_delay > 0)); then delay_hops "$routers" "$hop_delay"; fi
     built=1
 
     if [[ -n $out ]]; then
-        addresses "$routers" "$alternate" >"$out"
+        addresses "$routers" "$alternate" "$dnat" >"$out"
     else
-        addresses "$routers" "$alternate"
+        addresses "$routers" "$alternate" "$dnat"
     fi
 }
 
@@ -427,11 +476,12 @@ link_prefix() {
 }
 
 addresses() {
-    local routers=$1 alternate=$2 k
+    local routers=$1 alternate=$2 dnat=$3 k
     echo "client $(link_address 0 1)"
     for ((k = 1; k <= routers; k++)); do echo "router $k $(link_address $((k - 1)) 2)"; done
     if ((alternate)); then echo "alternate $(alternate_address 0 2)"; fi
     echo "target $(link_address "$routers" 2)"
+    if ((dnat)); then echo "dnat $(link_address "$routers" 100)"; fi
 }
 
 [[ $# -ge 2 ]] || usage

@@ -32,4 +32,8 @@ class Netns {
     std::string name_;
 };
 
+// Calls call on a thread of its own that has joined the named network namespace; throws
+// std::runtime_error when the thread cannot join it, and what call throws.
+void callInNamespace(const std::string& name, const std::function<void()>& call);
+
 }  // namespace testnet

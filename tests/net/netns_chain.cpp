@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/net/netns.h"
 #include "tests/net/process.h"
 
 namespace testnet {
@@ -55,12 +56,15 @@ void removeStaleNamespaces() {
     for (const auto& prefix : stale) runCommand(chainCommand("down", prefix));
 }
 
-std::optional<std::vector<std::string>> NetnsChain::tracerouteHops(std::string* output) const {
+std::optional<std::vector<std::string>> NetnsChain::tracerouteHops(
+    std::string* output, const std::vector<std::string>& method,
+    const std::string& destination) const {
     std::string text;
-    std::vector<std::string> argv{"traceroute", "-I", "-n", "-q", "1", "-N",
-                                  "1",          "-w", "1",  "-m", "10"};
+    std::vector<std::string> argv{"traceroute"};
+    argv.insert(argv.end(), method.begin(), method.end());
+    argv.insert(argv.end(), {"-n", "-q", "1", "-N", "1", "-w", "1", "-m", "10"});
     if (ipv6_) argv.push_back("-6");
-    argv.push_back(targetAddress_);
+    argv.push_back(destination.empty() ? targetAddress_ : destination);
     const int status = runIn(client_, argv, &text);
     if (output) *output = text;
     if (status == -1) return std::nullopt;
@@ -105,6 +109,9 @@ NetnsChain::NetnsChain(const ChainOptions& options)
     if (options.lossyTarget) add("--lossy-target", "");
     if (options.alternateAt) add("--alternate", std::to_string(options.alternateAt));
     if (options.ipv6) add("--ipv6", "");
+    if (options.dropEcho) add("--drop-echo", "");
+    if (options.udpDroppedAt) add("--drop-udp", std::to_string(options.udpDroppedAt));
+    if (options.dnat) add("--dnat", "");
     if (options.targetDelay.count() > 0) {
         add("--delay", std::to_string(options.targetDelay.count()));
         add("--responder", OSTRELLE_LATE_ECHO);
@@ -127,6 +134,7 @@ NetnsChain::NetnsChain(const ChainOptions& options)
         if (kind == "router") routerAddresses_.push_back(address);
         if (kind == "target") targetAddress_ = address;
         if (kind == "alternate") alternateAddress_ = address;
+        if (kind == "dnat") dnatAddress_ = address;
     }
     std::remove(file.c_str());
 }
@@ -140,6 +148,10 @@ void NetnsChain::detour() const {
 }
 
 std::string NetnsChain::routerNamespace(int k) const { return prefix_ + "r" + std::to_string(k); }
+
+void NetnsChain::callIn(const std::string& ns, const std::function<void()>& call) const {
+    callInNamespace(ns, call);
+}
 
 std::vector<std::string> NetnsChain::execPrefix(const std::string& ns) const {
     return {"ip", "netns", "exec", ns};

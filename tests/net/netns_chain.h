@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct ChainOptions {
     bool lossyTarget = false;  // the target drops half the echo requests, at random
     int alternateAt = 0;       // 2..routers-1: a router beside that one, taken after detour()
     bool ipv6 = false;         // IPv6 alone, in 2001:db8::/32, and ICMPv6 for all of the above
+    bool dropEcho = false;     // the target's firewall (nftables) drops echo requests
+    int udpDroppedAt = 0;      // 1..routers: that router's firewall drops the UDP it would forward
+    bool dnat = false;         // the last router forwards what comes to dnatAddress() to the target
 };
 
 class NetnsChain {
@@ -56,6 +60,9 @@ class NetnsChain {
     // Swaps the route towards the target, in the router before alternateAt, to go through the
     // alternate router; throws on failure.
     void detour() const;
+    // With ChainOptions::dnat: the last router's address on the target's link that it forwards
+    // to the target.
+    const std::string& dnatAddress() const { return dnatAddress_; }
     // The number of hops from the client to the target: routers + 1.
     int hops() const { return static_cast<int>(routerAddresses_.size()) + 1; }
 
@@ -65,10 +72,16 @@ class NetnsChain {
     // argv run inside ns; returns its exit status and its output when asked.
     int runIn(const std::string& ns, const std::vector<std::string>& argv,
               std::string* output = nullptr) const;
-    // What traceroute -I -n -N 1 (-6 for an IPv6 chain) reports from the client to the target, one
-    // entry per hop: the address, or "*" for a hop that stayed silent. Nothing when traceroute
-    // is not installed; output receives what it printed.
-    std::optional<std::vector<std::string>> tracerouteHops(std::string* output = nullptr) const;
+    // What traceroute -n -q 1 -N 1 (-6 for an IPv6 chain) with method (-I unless given, as
+    // {"-U", "-p", "33434"}) reports from the client to destination (the target unless given),
+    // one entry per hop: the address, or "*" for a hop that stayed silent. Nothing when
+    // traceroute is not installed; output receives what it printed.
+    std::optional<std::vector<std::string>> tracerouteHops(
+        std::string* output = nullptr, const std::vector<std::string>& method = {"-I"},
+        const std::string& destination = "") const;
+    // Calls call on a thread of its own that has joined ns, so that the sockets it opens (a
+    // listener of the test's own) are that namespace's.
+    void callIn(const std::string& ns, const std::function<void()>& call) const;
     // Sets a sysctl of that namespace only (e.g. net.ipv4.ping_group_range); throws on failure.
     void setSysctl(const std::string& ns, const std::string& key, const std::string& value) const;
     // What programs run in ns (with execPrefix) read as /etc/hosts, or as /etc/resolv.conf;
@@ -90,6 +103,7 @@ class NetnsChain {
     std::vector<std::string> routerAddresses_;
     std::string targetAddress_;
     std::string alternateAddress_;
+    std::string dnatAddress_;
 };
 
 }  // namespace testnet

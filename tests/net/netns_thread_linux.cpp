@@ -11,15 +11,17 @@
 
 namespace testnet {
 
-void Netns::callInside(const std::function<void()>& call) const {
+void Netns::callInside(const std::function<void()>& call) const { callInNamespace(name_, call); }
+
+void callInNamespace(const std::string& name, const std::function<void()>& call) {
     std::exception_ptr failure;
     std::thread([&] {
         try {
             // A network namespace is a thread's own: the process's other threads stay home.
-            const int fd = ::open(("/run/netns/" + name_).c_str(), O_RDONLY | O_CLOEXEC);
+            const int fd = ::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
             const bool joined = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
             if (fd >= 0) ::close(fd);
-            if (!joined) throw std::runtime_error("cannot join the namespace " + name_);
+            if (!joined) throw std::runtime_error("cannot join the namespace " + name);
             call();
         } catch (...) {
             failure = std::current_exception();

@@ -100,8 +100,8 @@ TEST_F(EchoClientTest, OpenTakesTheHelpersFirstLine) {
         const char* kind;
         std::string why;  // a part of it
     } cases[] = {
-        {probe::readyLine(true), true, "ping", ""},
-        {probe::readyLine(false), true, "raw", ""},
+        {probe::readyLine("ping"), true, "ping", ""},
+        {probe::readyLine("raw"), true, "raw", ""},
         {probe::errorLine(kAdvice), false, "", kAdvice},
         {"@exit", false, "", "ended without reporting ready"},
         {"@hang", false, "", "did not report ready"},
@@ -178,7 +178,7 @@ TEST_F(EchoClientTest, EachAnswerLineGivesItsStatus) {
     };
     std::vector<std::string> answers;
     for (const auto& c : cases) answers.push_back(c.line);
-    trace::ProbeEchoService service(helper(probe::readyLine(true), answers), waiter, kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine("ping"), answers), waiter, kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
 
@@ -195,7 +195,7 @@ TEST_F(EchoClientTest, EachAnswerLineGivesItsStatus) {
 }
 
 TEST_F(EchoClientTest, RequestsCarryTtlDestinationSizeAndTimeout) {
-    trace::ProbeEchoService service(helper(probe::readyLine(false), {}), waiter, kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine("raw"), {}), waiter, kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
     service.sendEcho(kTarget, 1, std::string(32, 'a'), 2400ms);
@@ -212,7 +212,7 @@ TEST_F(EchoClientTest, RequestsCarryTtlDestinationSizeAndTimeout) {
 }
 
 TEST_F(EchoClientTest, HelperThatDiesGivesNoRepliesUntilOpenedAgain) {
-    trace::ProbeEchoService service(helper(probe::readyLine(true), {kHopLine, "@exit"}), waiter,
+    trace::ProbeEchoService service(helper(probe::readyLine("ping"), {kHopLine, "@exit"}), waiter,
                                     kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
@@ -229,7 +229,7 @@ TEST_F(EchoClientTest, HelperThatDiesGivesNoRepliesUntilOpenedAgain) {
 }
 
 TEST_F(EchoClientTest, HungHelperTimesOutAndIsEnded) {
-    trace::ProbeEchoService service(helper(probe::readyLine(true), {"@hang"}), waiter, kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine("ping"), {"@hang"}), waiter, kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
 
@@ -245,7 +245,7 @@ TEST_F(EchoClientTest, HungHelperTimesOutAndIsEnded) {
 TEST_F(EchoClientTest, CancelDuringTheWaitAbandonsTheProbe) {
     test::FakeWaiter loop;
     loop.result.reset();  // a real wait, so the helper's silence shows
-    trace::ProbeEchoService service(helper(probe::readyLine(true), {"@hang"}), loop, kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine("ping"), {"@hang"}), loop, kQuick);
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
     loop.duringWait = [&] { service.cancel(); };
@@ -257,7 +257,7 @@ TEST_F(EchoClientTest, CancelDuringTheWaitAbandonsTheProbe) {
 }
 
 TEST_F(EchoClientTest, CancelOutsideAWaitSpoilsNoLaterWait) {
-    trace::ProbeEchoService service(helper(probe::readyLine(true), {kHopLine}), waiter, kQuick);
+    trace::ProbeEchoService service(helper(probe::readyLine("ping"), {kHopLine}), waiter, kQuick);
     service.cancel();  // Stop pressed between traces, or while the trace yields
     std::string why;
     ASSERT_TRUE(service.open(why)) << why;
@@ -267,8 +267,8 @@ TEST_F(EchoClientTest, CancelOutsideAWaitSpoilsNoLaterWait) {
 
 TEST_F(EchoClientTest, PreparedHelperIsTakenWhenTheTraceOpens) {
     // The helper needs 300 ms to start; prepared ahead, opening does not wait for it.
-    trace::ProbeEchoService service(countedHelper({probe::readyLine(true), "@exit"}, "0.3"), waiter,
-                                    kQuick);
+    trace::ProbeEchoService service(countedHelper({probe::readyLine("ping"), "@exit"}, "0.3"),
+                                    waiter, kQuick);
     auto start = core::Clock::now();
     service.prepare();
     EXPECT_LT(msSince(start), 150) << "prepare waits for nothing";
@@ -283,7 +283,7 @@ TEST_F(EchoClientTest, PreparedHelperIsTakenWhenTheTraceOpens) {
 
 TEST_F(EchoClientTest, PreparedHelperThatFailedMeanwhileIsReplacedOnce) {
     const std::string kAdvice = probe::permissionAdvice("/x/ostrelle-probe");
-    const std::string ready = probe::readyLine(true), refusal = probe::errorLine(kAdvice);
+    const std::string ready = probe::readyLine("ping"), refusal = probe::errorLine(kAdvice);
     const struct {
         const char* name;
         std::string prepared, fresh;  // first lines
@@ -311,7 +311,7 @@ TEST_F(EchoClientTest, PreparedHelperThatFailedMeanwhileIsReplacedOnce) {
 
 TEST_F(EchoClientTest, NoHelperOutlivesTheService) {
     {
-        trace::ProbeEchoService service(helper(probe::readyLine(true), {}), waiter, kQuick);
+        trace::ProbeEchoService service(helper(probe::readyLine("ping"), {}), waiter, kQuick);
         std::string why;
         ASSERT_TRUE(service.open(why)) << why;
         service.close();    // the trace's helper, ended later

@@ -12,13 +12,18 @@
 
 namespace probe {
 
-// The answers a trace tells apart. Every kind but EchoReply is an error that quotes the probe.
+// The answers a trace tells apart. The ICMP kinds but EchoReply are errors that quote the
+// probe; the last three are the destination's own answers to a TCP SYN or a UDP datagram.
 enum class AnswerKind : std::uint8_t {
     EchoReply,         // the destination answered the echo
     TimeExceeded,      // a TTL (hop limit) ran out on the way, or a reassembly timer
     Unreachable,       // a node cannot deliver to the destination
+    PortUnreachable,   // the destination has nothing at the probe's port
     PacketTooBig,      // too large for the next link: IPv4 fragmentation needed, ICMPv6 type 2
     ParameterProblem,  // a node could not process a field of the probe's header
+    SynAck,            // a TCP SYN-ACK: the port takes connections
+    Reset,             // a TCP RST that acknowledges the SYN: the port takes none
+    UdpReply,          // a UDP datagram back from the probe's port
 };
 
 // One row: a message type, one code of it or all of them, and its kind. A row names an ICMP
@@ -36,12 +41,14 @@ struct AnswerRule {
 inline constexpr AnswerRule kIcmpRules[] = {
     {kEchoReply, std::nullopt, AnswerKind::EchoReply},
     {kDestinationUnreachable, kFragmentationNeeded, AnswerKind::PacketTooBig},
+    {kDestinationUnreachable, kPortUnreachable, AnswerKind::PortUnreachable},
     {kDestinationUnreachable, std::nullopt, AnswerKind::Unreachable},
     {kTimeExceeded, std::nullopt, AnswerKind::TimeExceeded},
     {kParameterProblem, std::nullopt, AnswerKind::ParameterProblem},
 };
 inline constexpr AnswerRule kIcmp6Rules[] = {
     {kIcmp6EchoReply, std::nullopt, AnswerKind::EchoReply},
+    {kIcmp6DestinationUnreachable, kIcmp6PortUnreachable, AnswerKind::PortUnreachable},
     {kIcmp6DestinationUnreachable, std::nullopt, AnswerKind::Unreachable},
     {kIcmp6PacketTooBig, std::nullopt, AnswerKind::PacketTooBig},
     {kIcmp6TimeExceeded, std::nullopt, AnswerKind::TimeExceeded},

@@ -30,6 +30,7 @@ struct Flight {
     std::uint16_t sequence = 0;  // of its family's socket
     Stamp sent;
     Clock::time_point deadline;  // no answer by then: it is answered "none"
+    std::uint16_t port = 0;      // a UDP or TCP probe's destination port
 };
 
 class Flights {

@@ -8,6 +8,7 @@
 namespace probe {
 
 inline constexpr std::uint8_t kIcmp6DestinationUnreachable = 1;
+inline constexpr std::uint8_t kIcmp6PortUnreachable = 4;  // its code
 inline constexpr std::uint8_t kIcmp6PacketTooBig = 2;
 inline constexpr std::uint8_t kIcmp6TimeExceeded = 3;
 inline constexpr std::uint8_t kIcmp6ParameterProblem = 4;

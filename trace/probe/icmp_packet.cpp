@@ -12,8 +12,8 @@ std::uint16_t readBig16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
-std::uint16_t internetChecksum(std::span<const std::uint8_t> bytes) {
-    std::uint32_t sum = 0;
+std::uint16_t internetChecksum(std::span<const std::uint8_t> bytes, std::uint32_t partial) {
+    std::uint32_t sum = partial;
     std::size_t i = 0;
     for (; i + 1 < bytes.size(); i += 2) sum += readBig16(bytes, i);
     if (i < bytes.size()) sum += static_cast<std::uint32_t>(bytes[i]) << 8;

@@ -2,56 +2,33 @@
 // reads the answers to those in flight.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ip_address.h"
 #include "core/socket_address.h"
-#include "trace/probe/flights.h"
-#include "trace/probe/probe_match.h"
-#include "trace/probe/probe_protocol.h"
+#include "trace/probe/probe_socket.h"
 
 namespace probe {
 
-struct SentProbe {
-    std::uint16_t sequence = 0;  // what its answer carries back
-    Stamp at;
-    int error = 0;  // the errno of a send that failed, so no answer can come
-};
-
-// An answer to a probe in flight, with the time it came.
-struct ReceivedAnswer {
-    std::uint16_t sequence = 0;
-    HopAnswer answer;
-    Stamp at;
-};
-
-class IcmpSocket {
+class IcmpSocket final : public ProbeSocket {
   public:
     // ICMP for IPv4, ICMPv6 for IPv6.
     explicit IcmpSocket(core::IpFamily family) : family_(family) {}
     IcmpSocket(const IcmpSocket&) = delete;
     IcmpSocket& operator=(const IcmpSocket&) = delete;
-    ~IcmpSocket();
+    ~IcmpSocket() override;
 
-    // Opens the socket that choice asks for. On failure puts into why one line telling the
-    // user what to do.
-    bool open(SocketChoice choice, std::string& why);
-    bool isOpen() const { return fd_ >= 0; }
-    bool isPingSocket() const { return ping_; }
-    // To wait on for answers.
-    int fd() const { return fd_; }
+    // Opens the socket that choice asks for.
+    bool open(SocketChoice choice, std::string& why) override;
+    bool isOpen() const override { return fd_ >= 0; }
+    std::string_view kind() const override { return ping_ ? "ping" : "raw"; }
+    std::span<const int> fds() const override { return {&fd_, 1}; }
 
-    // Sends one echo request to a destination of this socket's family, with a sequence number
-    // of its own.
-    SentProbe send(const ProbeRequest& request);
-    // Reads everything queued, without waiting, and appends the answers to the flights of this
-    // socket's family; other programs' ICMP and answers to probes no longer in flight are
-    // dropped.
-    void receive(const std::vector<Flight>& flights, std::vector<ReceivedAnswer>& answers);
+    // Sends one echo request.
+    SentProbe send(const ProbeRequest& request) override;
+    void receive(const std::vector<Flight>& flights, std::vector<ReceivedAnswer>& answers) override;
 
   private:
     bool openPing(int& error);
@@ -60,7 +37,9 @@ class IcmpSocket {
     // 0 when sent, else the errno.
     int sendTo(const std::vector<std::uint8_t>& packet, const core::SocketAddress& to);
     void receivePing(const std::vector<Flight>& flights, std::vector<ReceivedAnswer>& answers);
-    void receiveRaw(const std::vector<Flight>& flights, std::vector<ReceivedAnswer>& answers);
+    ProbeKey keyOf(const Flight& flight) const {
+        return {flight.destination, identifier_, flight.sequence};
+    }
 
     core::IpFamily family_;
     int fd_ = -1;

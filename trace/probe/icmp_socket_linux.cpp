@@ -1,13 +1,8 @@
 // The ICMP socket of either family on Linux: ping (datagram) socket with its error queue, or raw
 // socket.
 #include <arpa/inet.h>
-#include <linux/errqueue.h>
-#include <linux/icmp.h>
-#include <netinet/icmp6.h>
 #include <netinet/in.h>
-#include <sys/random.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,46 +20,6 @@ namespace {
 
 // Large enough for the biggest datagram, so nothing we accept is ever cut.
 constexpr std::size_t kBufferSize = 65536;
-
-std::uint16_t randomIdentifier() {
-    std::uint16_t value = 0;
-    while (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
-        if (errno != EINTR) break;
-    }
-    return value;
-}
-
-bool isPermissionError(int error) { return error == EACCES || error == EPERM; }
-
-core::IpAddress anyAddress(core::IpFamily family) {
-    core::IpAddress any;
-    any.family = family;
-    return any;
-}
-
-// A socket address the kernel wrote into a buffer of its own, copied out before it is read.
-std::optional<core::IpAddress> addressAt(const void* address, socklen_t length) {
-    sockaddr_storage copy{};
-    std::memcpy(&copy, address, std::min<std::size_t>(length, sizeof copy));
-    return core::ipAddressOf(reinterpret_cast<const sockaddr*>(&copy), length);
-}
-
-// The ancillary data of recvmsg, with room for an extended error and its offender.
-struct Received {
-    sockaddr_storage name{};
-    alignas(cmsghdr) char control[512];
-    iovec data{};
-    msghdr message{};
-    explicit Received(std::vector<std::uint8_t>& buffer) {
-        data = {buffer.data(), buffer.size()};
-        message.msg_name = &name;
-        message.msg_namelen = sizeof name;
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-    }
-};
 
 }  // namespace
 
@@ -113,24 +68,8 @@ bool IcmpSocket::openPing(int& error) {
 }
 
 bool IcmpSocket::openRaw(int& error) {
-    const bool v6 = family_ == core::IpFamily::V6;
-    fd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_RAW | SOCK_CLOEXEC,
-                 v6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP});
-    if (fd_ < 0) return fail(error);
-    // A raw socket sees all ICMP of the host; let the kernel pass only possible answers.
-    bool filtered;
-    if (v6) {
-        icmp6_filter filter;
-        ICMP6_FILTER_SETBLOCKALL(&filter);
-        for (const AnswerRule& rule : kIcmp6Rules) ICMP6_FILTER_SETPASS(rule.type, &filter);
-        filtered = setsockopt(fd_, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter) == 0;
-    } else {
-        // A set bit blocks its type.
-        icmp_filter filter{~0u};
-        for (const AnswerRule& rule : kIcmpRules) filter.data &= ~(1u << rule.type);
-        filtered = setsockopt(fd_, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) == 0;
-    }
-    if (!filtered) return fail(error);
+    fd_ = openRawIcmp(family_, error);
+    if (fd_ < 0) return false;
     identifier_ = randomIdentifier();
     ping_ = false;
     return true;
@@ -144,10 +83,7 @@ bool IcmpSocket::open(SocketChoice choice, std::string& why) {
     if (!opened && choice != SocketChoice::Ping) opened = openRaw(rawError);
     if (opened) {
         buffer_.resize(kBufferSize);
-        // The kernel's time of arrival on each answer, as ping reads it; without it the time the
-        // helper read the answer stands.
-        const int on = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        stampArrivals(fd_);
         return true;
     }
     int error = choice == SocketChoice::Ping ? pingError : rawError;
@@ -164,121 +100,27 @@ bool IcmpSocket::open(SocketChoice choice, std::string& why) {
     return false;
 }
 
-namespace {
-
-// When what recvmsg read came: the kernel's stamp where it gave one.
-Stamp arrival(msghdr& message) {
-    Stamp at{std::nullopt, Clock::now()};
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
-        timespec stamp;
-        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-        at.real = std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
-    }
-    return at;
-}
-
-Stamp departure() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return {std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec), Clock::now()};
-}
-
-// Offers the key of each flight of family's probe to match, until one is taken; from sent the
-// answer.
-template <class Match>
-void matchFlights(const std::vector<Flight>& flights, core::IpFamily family,
-                  std::uint16_t identifier, const core::IpAddress& from, const Stamp& at,
-                  std::vector<ReceivedAnswer>& answers, Match match) {
-    for (const Flight& flight : flights) {
-        if (flight.destination.family != family) continue;
-        if (const std::optional<Answer> answer =
-                match(ProbeKey{flight.destination, identifier, flight.sequence})) {
-            const HopAnswer hop{from, answer->kind, answer->type, answer->code, answer->mtu};
-            answers.push_back({flight.sequence, hop, at});
-            return;
-        }
-    }
-}
-
-}  // namespace
-
 void IcmpSocket::receive(const std::vector<Flight>& flights, std::vector<ReceivedAnswer>& answers) {
+    const auto key = [this](const Flight& flight) { return keyOf(flight); };
     if (ping_)
         receivePing(flights, answers);
     else
-        receiveRaw(flights, answers);
-}
-
-void IcmpSocket::receiveRaw(const std::vector<Flight>& flights,
-                            std::vector<ReceivedAnswer>& answers) {
-    const bool v6 = family_ == core::IpFamily::V6;
-    for (;;) {
-        Received received(buffer_);
-        const ssize_t got = recvmsg(fd_, &received.message, MSG_DONTWAIT);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        const Stamp at = arrival(received.message);
-        const std::span packet(buffer_.data(), static_cast<std::size_t>(got));
-        const auto from = addressAt(&received.name, received.message.msg_namelen);
-        // IPv4 comes with its IP header, IPv6 without.
-        const auto icmp = v6 ? std::optional(packet) : rawIpv4Message(packet);
-        if (!from || !icmp) continue;
-        matchFlights(flights, family_, identifier_, *from, at, answers,
-                     [&](const ProbeKey& key) { return matchMessage(*icmp, *from, key); });
-    }
+        receiveRawIcmp(fd_, buffer_, flights, family_, key, answers);
 }
 
 void IcmpSocket::receivePing(const std::vector<Flight>& flights,
                              std::vector<ReceivedAnswer>& answers) {
-    const bool v6 = family_ == core::IpFamily::V6;
+    const auto key = [this](const Flight& flight) { return keyOf(flight); };
     // ICMP errors about our requests wait in the error queue.
-    for (;;) {
-        Received received(buffer_);
-        const ssize_t got = recvmsg(fd_, &received.message, MSG_ERRQUEUE | MSG_DONTWAIT);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        const std::span quoted(buffer_.data(), static_cast<std::size_t>(got));
-        msghdr& message = received.message;
-        const Stamp at = arrival(message);
-        // Where the quoted request went.
-        const auto original = addressAt(&received.name, message.msg_namelen);
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-            const bool extendedError =
-                v6 ? c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR
-                   : c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR;
-            if (!extendedError) continue;
-            sock_extended_err error;
-            std::memcpy(&error, CMSG_DATA(c), sizeof error);
-            if (error.ee_origin != (v6 ? SO_EE_ORIGIN_ICMP6 : SO_EE_ORIGIN_ICMP)) continue;
-            const auto offender =
-                addressAt(SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(c))),
-                          v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in));
-            if (!original || !offender) continue;
-            const QueuedError queued{error.ee_type, error.ee_code, error.ee_info, *original,
-                                     quoted};
-            matchFlights(flights, family_, identifier_, *offender, at, answers,
-                         [&](const ProbeKey& key) { return matchQueuedError(queued, key); });
-        }
-    }
+    receiveQueuedErrors(fd_, buffer_, flights, family_, key, answers);
     // Echo replies come as ordinary datagrams, ICMP header first.
-    for (;;) {
-        Received received(buffer_);
-        const ssize_t got = recvmsg(fd_, &received.message, MSG_DONTWAIT);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        const Stamp at = arrival(received.message);
-        const std::span reply(buffer_.data(), static_cast<std::size_t>(got));
-        const auto from = addressAt(&received.name, received.message.msg_namelen);
+    for (Received received(buffer_);;) {
+        const auto reply = received.read(fd_, 0);
+        if (!reply) return;
+        const auto from = received.sender();
         if (!from) continue;
-        matchFlights(flights, family_, identifier_, *from, at, answers,
-                     [&](const ProbeKey& key) { return matchMessage(reply, *from, key); });
+        matchFlights(flights, family_, key, *from, received.arrival(), answers,
+                     [&](const ProbeKey& k) { return matchMessage(*reply, *from, k); });
     }
 }
 
@@ -293,13 +135,7 @@ SentProbe IcmpSocket::send(const ProbeRequest& request) {
     const bool v6 = family_ == core::IpFamily::V6;
     const auto packet = v6 ? buildEcho6Request(identifier_, sent.sequence, request.dataSize)
                            : buildEchoRequest(identifier_, sent.sequence, request.dataSize);
-    const int ttl = request.ttl;
-    const bool ttlSet = v6 ? setsockopt(fd_, SOL_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl) == 0
-                           : setsockopt(fd_, SOL_IP, IP_TTL, &ttl, sizeof ttl) == 0;
-    if (!ttlSet) {
-        sent.error = errno;
-        return sent;
-    }
+    if ((sent.error = setTtl(fd_, family_, request.ttl))) return sent;
     const auto to = core::socketAddress(request.destination);
     if (!to) {
         // Its zone names no interface here (any more).

@@ -1,11 +1,12 @@
-// ostrelle-probe: opens an ICMP socket of each family, gives up its privileges and answers probe
-// requests: each probe request in turn, send requests as their answers come.
+// ostrelle-probe: opens the sockets of its probe method for each family, gives up its privileges
+// and answers probe requests: each probe request in turn, send requests as their answers come.
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,7 +16,9 @@
 #include "trace/probe/icmp_socket.h"
 #include "trace/probe/privileges.h"
 #include "trace/probe/probe_protocol.h"
+#include "trace/probe/tcp_socket.h"
 #include "trace/probe/token_bucket.h"
+#include "trace/probe/udp_socket.h"
 
 namespace {
 
@@ -49,8 +52,9 @@ long readInput(char* buffer, std::size_t size) {
 // The helper's two sockets, the probes in flight on them, and the answers it writes.
 class Helper {
   public:
-    Helper(probe::IcmpSocket& v4, probe::IcmpSocket& v6, std::string whyNotV6)
-        : v4_(v4), v6_(v6), whyNotV6_(std::move(whyNotV6)) {}
+    Helper(probe::ProbeMethod method, probe::ProbeSocket& v4, probe::ProbeSocket& v6,
+           std::string whyNotV6)
+        : method_(method), v4_(v4), v6_(v6), whyNotV6_(std::move(whyNotV6)) {}
 
     // Until its input ends and every probe sent has had its answer.
     void run();
@@ -60,13 +64,14 @@ class Helper {
     void answer(const std::optional<std::uint64_t>& tag, const std::string& line,
                 bool soon = false);
     void handle(const std::string& line);
-    void readAnswers(probe::IcmpSocket& socket);
+    void readAnswers(probe::ProbeSocket& socket);
     void expire();
     // Waits for input, answers or the next deadline, awake until spinUntil.
     void wait();
 
-    probe::IcmpSocket& v4_;
-    probe::IcmpSocket& v6_;
+    probe::ProbeMethod method_;
+    probe::ProbeSocket& v4_;
+    probe::ProbeSocket& v6_;
     std::string whyNotV6_;
     probe::Flights flights_;
     probe::TokenBucket pace_{probe::kProbeBurst, probe::kProbeInterval};
@@ -87,10 +92,17 @@ void Helper::answer(const std::optional<std::uint64_t>& tag, const std::string& 
 void Helper::handle(const std::string& line) {
     const auto parsed = probe::parseRequest(line);
     if (!parsed.request) return answer(parsed.tag, probe::errorLine(parsed.error));
-    const probe::ProbeRequest& request = *parsed.request;
+    probe::ProbeRequest request = *parsed.request;
+    // Its sockets opened, the helper can send its method alone.
+    if (request.method != method_) {
+        return answer(parsed.tag, probe::errorLine("this helper sends " +
+                                                   std::string(probe::methodWord(method_)) +
+                                                   " probes (--method)"));
+    }
+    if (!request.port) request.port = probe::defaultPort(method_);
     if (const auto refused = probe::refusedDestination(request.destination))
         return answer(parsed.tag, probe::unsentLine(*refused));
-    probe::IcmpSocket& socket = request.destination.family == core::IpFamily::V4 ? v4_ : v6_;
+    probe::ProbeSocket& socket = request.destination.family == core::IpFamily::V4 ? v4_ : v6_;
     if (!socket.isOpen()) return answer(parsed.tag, probe::unsentLine(whyNotV6_));
     if (flights_.size() >= probe::kMaxInFlight)
         return answer(parsed.tag, probe::errorLine("too many probes in flight"));
@@ -98,10 +110,10 @@ void Helper::handle(const std::string& line) {
     const probe::SentProbe sent = socket.send(request);
     if (sent.error) return answer(parsed.tag, probe::unsentLine(std::strerror(sent.error)));
     flights_.add({parsed.tag, request.destination, sent.sequence, sent.at,
-                  sent.at.steady + request.timeout});
+                  sent.at.steady + request.timeout, request.port});
 }
 
-void Helper::readAnswers(probe::IcmpSocket& socket) {
+void Helper::readAnswers(probe::ProbeSocket& socket) {
     received_.clear();
     socket.receive(flights_.all(), received_);
     for (const probe::ReceivedAnswer& r : received_) {
@@ -132,11 +144,14 @@ void Helper::wait() {
         inputReady_ = true;
         return;
     }
-    pollfd watch[3];
+    // Standard input, and up to two descriptors of each family's socket.
+    pollfd watch[5];
     nfds_t count = 0;
     if (readInput) watch[count++] = {STDIN_FILENO, POLLIN, 0};
-    for (const probe::IcmpSocket* s : {&v4_, &v6_})
-        if (s->isOpen()) watch[count++] = {s->fd(), POLLIN, 0};
+    for (const probe::ProbeSocket* s : {&v4_, &v6_}) {
+        if (!s->isOpen()) continue;
+        for (const int fd : s->fds()) watch[count++] = {fd, POLLIN, 0};
+    }
     for (;;) {
         const auto now = Clock::now();
         const auto deadline = flights_.nextDeadline();
@@ -179,33 +194,45 @@ void Helper::run() {
     }
 }
 
+std::unique_ptr<probe::ProbeSocket> makeSocket(probe::ProbeMethod method, core::IpFamily family) {
+    switch (method) {
+        case probe::ProbeMethod::Udp:
+            return std::make_unique<probe::UdpSocket>(family);
+        case probe::ProbeMethod::Tcp:
+            return std::make_unique<probe::TcpSocket>(family);
+        case probe::ProbeMethod::Icmp:
+            break;
+    }
+    return std::make_unique<probe::IcmpSocket>(family);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const auto choice = probe::parseArguments(args);
-    if (!choice) {
+    const auto arguments = probe::parseArguments(args);
+    if (!arguments) {
         writeLine(probe::errorLine(probe::kUsage));
         return 1;
     }
     // Both families open before the privileges go, so that a helper started ahead of the trace
     // serves either: the second socket costs its start some 5 us and 64 KiB, where opening it at
     // the first IPv6 request would keep the capability until then and cost that probe the same.
-    probe::IcmpSocket v4(core::IpFamily::V4);
-    probe::IcmpSocket v6(core::IpFamily::V6);
+    const auto v4 = makeSocket(arguments->method, core::IpFamily::V4);
+    const auto v6 = makeSocket(arguments->method, core::IpFamily::V6);
     std::string why;
-    if (!v4.open(*choice, why)) {
+    if (!v4->open(arguments->socket, why)) {
         writeLine(probe::errorLine(why));
         return 1;
     }
     // A kernel without IPv6 still traces IPv4; each IPv6 request is then told why not.
     std::string whyNotV6;
-    v6.open(*choice, whyNotV6);
+    v6->open(arguments->socket, whyNotV6);
     if (!probe::dropPrivileges(why)) {
         writeLine(probe::errorLine(why));
         return 1;
     }
-    writeLine(probe::readyLine(v4.isPingSocket()));
-    Helper(v4, v6, whyNotV6).run();
+    writeLine(probe::readyLine(v4->kind()));
+    Helper(arguments->method, *v4, *v6, whyNotV6).run();
     return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kRequestShape =
     "expected: probe <ttl 1..255> <IPv4 or IPv6 address> <data size 0..65000> <timeout ms> "
-    "[method=icmp], or send <id> and the same";
+    "[method=icmp|udp|tcp] [port=1..65535], or send <id> and the same";
 constexpr std::uint64_t kLargestId = 9999999999999999999u;
 
 // Decimal digits only: no sign, no blanks, no overflow.
@@ -47,8 +47,18 @@ constexpr std::pair<AnswerKind, std::string_view> kKindWords[] = {
     {AnswerKind::EchoReply, "echo-reply"},
     {AnswerKind::TimeExceeded, "time-exceeded"},
     {AnswerKind::Unreachable, "unreachable"},
+    {AnswerKind::PortUnreachable, "port-unreachable"},
     {AnswerKind::PacketTooBig, "packet-too-big"},
     {AnswerKind::ParameterProblem, "parameter-problem"},
+    {AnswerKind::SynAck, "syn-ack"},
+    {AnswerKind::Reset, "reset"},
+    {AnswerKind::UdpReply, "udp-reply"},
+};
+
+constexpr std::pair<ProbeMethod, std::string_view> kMethodWords[] = {
+    {ProbeMethod::Icmp, "icmp"},
+    {ProbeMethod::Udp, "udp"},
+    {ProbeMethod::Tcp, "tcp"},
 };
 
 std::optional<AnswerKind> kindOfWord(std::string_view word) {
@@ -73,10 +83,16 @@ std::optional<std::string> refusedV4(std::uint32_t destination) {
     return core::dottedText(destination) + " is not a unicast address (" + what + ")";
 }
 
-// The fields after the request's first word (and a send's id).
+// The fields after the request's first word (and a send's id), and the options that are not
+// the default.
 std::string requestFields(const ProbeRequest& request) {
-    return std::to_string(request.ttl) + ' ' + core::ipText(request.destination) + ' ' +
-           std::to_string(request.dataSize) + ' ' + std::to_string(request.timeout.count());
+    std::string fields = std::to_string(request.ttl) + ' ' + core::ipText(request.destination) +
+                         ' ' + std::to_string(request.dataSize) + ' ' +
+                         std::to_string(request.timeout.count());
+    if (request.method != ProbeMethod::Icmp)
+        fields += " method=" + std::string(methodWord(request.method));
+    if (request.port != 0) fields += " port=" + std::to_string(request.port);
+    return fields;
 }
 
 // An option word, name=value, into request; the reason when it is not one.
@@ -86,8 +102,15 @@ std::optional<std::string> parseOption(std::string_view word, ProbeRequest& requ
     const std::string_view name = word.substr(0, equals);
     const std::string_view value = word.substr(equals + 1);
     if (name == "method") {
-        if (value != "icmp") return "method must be icmp";
-        request.method = ProbeMethod::Icmp;
+        const auto method = parseMethod(value);
+        if (!method) return "method must be icmp, udp or tcp";
+        request.method = *method;
+        return std::nullopt;
+    }
+    if (name == "port") {
+        const auto port = parseDecimal(value, 65535);
+        if (!port || *port == 0) return "port must be 1..65535";
+        request.port = static_cast<std::uint16_t>(*port);
         return std::nullopt;
     }
     return "unknown option " + std::string(name);
@@ -95,13 +118,55 @@ std::optional<std::string> parseOption(std::string_view word, ProbeRequest& requ
 
 }  // namespace
 
-std::optional<SocketChoice> parseArguments(std::span<const std::string_view> args) {
-    if (args.empty()) return SocketChoice::Auto;
-    if (args.size() > 1) return std::nullopt;
-    if (args[0] == "--socket=auto") return SocketChoice::Auto;
-    if (args[0] == "--socket=ping") return SocketChoice::Ping;
-    if (args[0] == "--socket=raw") return SocketChoice::Raw;
+std::optional<HelperArguments> parseArguments(std::span<const std::string_view> args) {
+    HelperArguments parsed;
+    bool socket = false, method = false;
+    for (std::string_view arg : args) {
+        if (arg.starts_with("--socket=") && !socket) {
+            socket = true;
+            arg.remove_prefix(9);
+            if (arg == "ping")
+                parsed.socket = SocketChoice::Ping;
+            else if (arg == "raw")
+                parsed.socket = SocketChoice::Raw;
+            else if (arg != "auto")
+                return std::nullopt;
+        } else if (arg.starts_with("--method=") && !method) {
+            method = true;
+            const auto chosen = parseMethod(arg.substr(9));
+            if (!chosen) return std::nullopt;
+            parsed.method = *chosen;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+std::string_view methodWord(ProbeMethod method) {
+    for (const auto& [each, word] : kMethodWords) {
+        if (each == method) return word;
+    }
+    return {};
+}
+
+std::optional<ProbeMethod> parseMethod(std::string_view word) {
+    for (const auto& [method, each] : kMethodWords) {
+        if (each == word) return method;
+    }
     return std::nullopt;
+}
+
+std::uint16_t defaultPort(ProbeMethod method) {
+    switch (method) {
+        case ProbeMethod::Udp:
+            return 33434;
+        case ProbeMethod::Tcp:
+            return 80;
+        case ProbeMethod::Icmp:
+            break;
+    }
+    return 0;
 }
 
 std::string requestLine(const ProbeRequest& request) { return "probe " + requestFields(request); }
@@ -142,6 +207,8 @@ ParsedRequest parseRequest(std::string_view line) {
     request.timeout = std::chrono::milliseconds(*timeout);
     for (std::size_t w = first + 4; w < words.size(); ++w)
         if (const auto why = parseOption(words[w], request)) return refuse(*why);
+    if (request.method == ProbeMethod::Icmp && request.port != 0)
+        return refuse("port is for udp and tcp probes");
     parsed.request = request;
     return parsed;
 }
@@ -200,7 +267,7 @@ std::optional<std::string> refusedDestination(const core::IpAddress& destination
     return std::nullopt;
 }
 
-std::string readyLine(bool pingSocket) { return pingSocket ? "ready ping" : "ready raw"; }
+std::string readyLine(std::string_view socket) { return "ready " + std::string(socket); }
 
 // The client reads one line per answer: a text's line breaks travel escaped.
 std::string errorLine(std::string_view text) { return "error " + core::escapeControls(text); }
@@ -223,9 +290,11 @@ std::string replyLine(const std::optional<HopAnswer>& answer, std::chrono::micro
 
 ReadyReply parseReadyLine(std::string_view line) {
     const auto words = core::splitWords(line, " \t\r\n");
-    if (words.size() == 2 && words[0] == "ready" && (words[1] == "ping" || words[1] == "raw"))
-        return {true, words[1] == "ping", {}};
-    return {false, false, escapedTextAfter(line, "error").value_or("")};
+    if (words.size() == 2 && words[0] == "ready" &&
+        (words[1] == "ping" || words[1] == "raw" || words[1] == "udp")) {
+        return {true, std::string(words[1]), {}};
+    }
+    return {false, {}, escapedTextAfter(line, "error").value_or("")};
 }
 
 std::string taggedLine(std::uint64_t id, std::string_view answer) {
@@ -272,6 +341,13 @@ std::string permissionAdvice(std::string_view helperPath) {
            "or permit ICMP for every user of this computer, over IPv4 and IPv6 alike (until it "
            "restarts):\r\n"
            "  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"";
+}
+
+std::string rawPermissionAdvice(std::string_view helperPath) {
+    return "TCP SYN probes need a raw socket, which this user may not open. Let the probe helper "
+           "open one:\r\n"
+           "  sudo setcap cap_net_raw+ep " +
+           std::string(helperPath);
 }
 
 }  // namespace probe

@@ -14,6 +14,7 @@
 
 #include "core/ip_address.h"
 #include "trace/probe/answer_table.h"
+#include "trace/probe/probe_match.h"
 
 namespace probe {
 
@@ -25,15 +26,16 @@ inline constexpr std::size_t kMaxRequestLine = 255;
 // Bounds one wait, so a mistaken request cannot leave the helper deaf for long.
 inline constexpr std::chrono::milliseconds kMaxTimeout{600000};
 
-// How a probe is sent; a request names it as an option, "method=icmp" (the default).
-enum class ProbeMethod { Icmp };
-
 struct ProbeRequest {
     std::uint8_t ttl = 0;  // the hop limit, for IPv6
     core::IpAddress destination;
     std::size_t dataSize = 0;
     std::chrono::milliseconds timeout{0};
+    // How a probe is sent; a request names it as an option, "method=icmp" (the default),
+    // "method=udp" or "method=tcp".
     ProbeMethod method = ProbeMethod::Icmp;
+    // UDP's and TCP's destination port, "port=N"; 0 for the method's default (defaultPort).
+    std::uint16_t port = 0;
     friend bool operator==(const ProbeRequest&, const ProbeRequest&) = default;
 };
 
@@ -48,9 +50,27 @@ struct ParsedRequest {
 // More probes than this out at once are refused: each answer is matched against all of them.
 inline constexpr std::size_t kMaxInFlight = 4096;
 
-// `[--socket=auto|ping|raw]`, the arguments after the program name; nothing when they are wrong.
-std::optional<SocketChoice> parseArguments(std::span<const std::string_view> args);
-inline constexpr const char* kUsage = "usage: ostrelle-probe [--socket=auto|ping|raw]";
+// What the helper is started for: the kind of ICMP socket, and the method whose sockets it opens
+// before it gives up its privileges, the only one it then sends.
+struct HelperArguments {
+    SocketChoice socket = SocketChoice::Auto;
+    ProbeMethod method = ProbeMethod::Icmp;
+    friend bool operator==(const HelperArguments&, const HelperArguments&) = default;
+};
+
+// `[--socket=auto|ping|raw] [--method=icmp|udp|tcp]`, the arguments after the program name, in
+// any order; nothing when they are wrong.
+std::optional<HelperArguments> parseArguments(std::span<const std::string_view> args);
+inline constexpr const char* kUsage =
+    "usage: ostrelle-probe [--socket=auto|ping|raw] [--method=icmp|udp|tcp]";
+
+// "icmp", "udp", "tcp", and back.
+std::string_view methodWord(ProbeMethod method);
+std::optional<ProbeMethod> parseMethod(std::string_view word);
+
+// The destination port of a method's probes unless one is asked for: UDP's of classic
+// traceroute, TCP's of the web; 0 for ICMP, which has none.
+std::uint16_t defaultPort(ProbeMethod method);
 
 // `probe <ttl 1..255> <IPv4 or IPv6 address> <data size 0..65000> <timeout ms> [option...]`,
 // blanks between (a trailing line break is a blank); an IPv6 address in its RFC 5952 text, with
@@ -105,13 +125,13 @@ struct HopAnswer {
     friend bool operator==(const HopAnswer&, const HopAnswer&) = default;
 };
 
-// A kind as its line writes it: "echo-reply", "time-exceeded", "unreachable", "packet-too-big",
-// "parameter-problem".
+// A kind as its line writes it: "echo-reply", "time-exceeded", "unreachable",
+// "port-unreachable", "packet-too-big", "parameter-problem", "syn-ack", "reset", "udp-reply".
 std::string_view kindWord(AnswerKind kind);
 
 // The lines the helper writes, without the line break. A text in one travels escaped
 // (core::escapeControls), so its own line breaks reach the client.
-std::string readyLine(bool pingSocket);
+std::string readyLine(std::string_view socket);
 std::string errorLine(std::string_view text);
 std::string replyLine(const std::optional<HopAnswer>& answer, std::chrono::microseconds roundTrip);
 // The request could not be sent at all (no route, a broadcast): reason is for the user.
@@ -121,11 +141,12 @@ std::string unsentLine(std::string_view reason);
 // request.
 std::string taggedLine(std::uint64_t id, std::string_view answer);
 
-// The helper's first line: "ready ping", "ready raw", or "error <why>" when it opened nothing.
+// The helper's first line: "ready <socket>" with the socket its probes leave through ("ping" or
+// "raw" for ICMP, "udp" for UDP, "raw" for TCP), or "error <why>" when it opened nothing.
 struct ReadyReply {
     bool ready = false;
-    bool pingSocket = false;  // when ready: a ping socket, else a raw one
-    std::string error;        // when not ready: the helper's reason, empty for a line of no shape
+    std::string socket;  // when ready
+    std::string error;   // when not ready: the helper's reason, empty for a line of no shape
     friend bool operator==(const ReadyReply&, const ReadyReply&) = default;
 };
 ReadyReply parseReadyLine(std::string_view line);
@@ -158,5 +179,7 @@ std::optional<TaggedReply> parseTaggedLine(std::string_view line);
 // What a user who may not send ICMP should do, naming this helper by its absolute path. The
 // same two remedies let it send ICMPv6.
 std::string permissionAdvice(std::string_view helperPath);
+// The same for TCP SYNs, which only a raw socket sends: the capability alone helps.
+std::string rawPermissionAdvice(std::string_view helperPath);
 
 }  // namespace probe

@@ -1,6 +1,10 @@
 // Integration tests of ostrelle-probe: the helper spoken to over its protocol inside a chain
-// of network namespaces, through a ping socket and through a raw socket.
+// of network namespaces, through a ping socket and through a raw socket, and with UDP and TCP
+// probes.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -63,16 +67,22 @@ Reply parseReply(const std::optional<std::string>& line) {
 // The helper run inside a namespace, by root unless asUser names a uid to run as.
 class Helper {
   public:
+    // method: "udp" or "tcp" for a helper of that method, whose requests name it; empty for ICMP.
     Helper(const NetnsChain& chain, const std::string& socket, const std::string& asUser = "",
-           const std::string& path = OSTRELLE_PROBE_PATH)
-        : process_(command(chain, socket, asUser, path)) {}
+           const std::string& path = OSTRELLE_PROBE_PATH, const std::string& method = "")
+        : process_(command(chain, socket, asUser, path, method)),
+          method_(probe::parseMethod(method).value_or(probe::ProbeMethod::Icmp)) {}
 
     std::optional<std::string> firstLine() { return process_.readLine(5s); }
 
-    Reply probe(int ttl, const std::string& destination, int size, int timeoutMs) {
-        const probe::ProbeRequest request{
-            static_cast<std::uint8_t>(ttl), core::parseIpAddress(destination).value(),
-            static_cast<std::size_t>(size), std::chrono::milliseconds(timeoutMs)};
+    // port: UDP's or TCP's, 0 for the helper's default.
+    Reply probe(int ttl, const std::string& destination, int size, int timeoutMs, int port = 0) {
+        const probe::ProbeRequest request{static_cast<std::uint8_t>(ttl),
+                                          core::parseIpAddress(destination).value(),
+                                          static_cast<std::size_t>(size),
+                                          std::chrono::milliseconds(timeoutMs),
+                                          method_,
+                                          static_cast<std::uint16_t>(port)};
         EXPECT_TRUE(process_.writeLine(probe::requestLine(request)));
         return parseReply(process_.readLine(request.timeout + 3s));
     }
@@ -81,7 +91,8 @@ class Helper {
 
   private:
     static std::vector<std::string> command(const NetnsChain& chain, const std::string& socket,
-                                            const std::string& asUser, const std::string& path) {
+                                            const std::string& asUser, const std::string& path,
+                                            const std::string& method) {
         auto argv = chain.clientExecPrefix();
         if (!asUser.empty()) {
             argv.insert(argv.end(),
@@ -89,10 +100,12 @@ class Helper {
         }
         argv.push_back(path);
         if (!socket.empty()) argv.push_back("--socket=" + socket);
+        if (!method.empty()) argv.push_back("--method=" + method);
         return argv;
     }
 
     LineProcess process_;
+    probe::ProbeMethod method_;
 };
 
 // The target answering every echo request with one ICMP error that quotes it, forged from its
@@ -774,6 +787,191 @@ TEST(ProbeFileCapability, OrdinaryUserGetsRawSocketAndKeepsNoCapability) {
         EXPECT_EQ(reply.from, chain.routerAddresses()[0]);
         EXPECT_EQ(reply.type, ipv6 ? probe::kIcmp6TimeExceeded : 11);
     }
+}
+
+// UDP and TCP probes of both families, through chains whose target drops echo requests.
+struct TransportCase {
+    std::string method;  // "udp" or "tcp"
+    bool ipv6;
+};
+
+void PrintTo(const TransportCase& c, std::ostream* os) {
+    *os << c.method << (c.ipv6 ? " over IPv6" : " over IPv4");
+}
+
+class TransportProbeInChain : public ::testing::TestWithParam<TransportCase> {
+  protected:
+    void SetUp() override {
+        if (const auto why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+    }
+
+    std::unique_ptr<NetnsChain> makeChain(ChainOptions options = {}) {
+        options.ipv6 = GetParam().ipv6;
+        options.dropEcho = true;
+        return std::make_unique<NetnsChain>(options);
+    }
+
+    std::unique_ptr<Helper> startHelper(const NetnsChain& chain, const std::string& method = "") {
+        const std::string chosen = method.empty() ? GetParam().method : method;
+        auto helper = std::make_unique<Helper>(chain, "", "", OSTRELLE_PROBE_PATH,
+                                               chosen == "icmp" ? "" : chosen);
+        EXPECT_EQ(helper->firstLine(), chosen == "udp" ? "ready udp" : "ready raw");
+        return helper;
+    }
+
+    bool udp() const { return GetParam().method == "udp"; }
+    // How the target says it was reached: UDP's port unreachable, TCP's reset of a closed port.
+    std::string reachedKind() const { return udp() ? "port-unreachable" : "reset"; }
+    // The port HopsMatchTraceroute probes, UDP's default and the web's TLS, and traceroute's
+    // options for the same probes.
+    int comparedPort() const { return udp() ? 33434 : 443; }
+    std::vector<std::string> tracerouteMethod() const {
+        return {udp() ? "-U" : "-T", "-p", std::to_string(comparedPort())};
+    }
+};
+
+TEST_P(TransportProbeInChain, ReachesATargetThatDropsEchoRequests) {
+    const auto chain = makeChain();
+    const auto helper = startHelper(*chain);
+    const auto& routers = chain->routerAddresses();
+    for (int ttl = 1; ttl <= chain->hops() + 2; ++ttl) {
+        SCOPED_TRACE("ttl " + std::to_string(ttl));
+        const Reply reply = helper->probe(ttl, chain->targetAddress(), 32, 3000);
+        ASSERT_TRUE(reply.answered);
+        const bool router = ttl <= static_cast<int>(routers.size());
+        EXPECT_EQ(reply.from, router ? routers[ttl - 1] : chain->targetAddress());
+        EXPECT_EQ(reply.kind, router ? "time-exceeded" : reachedKind());
+        EXPECT_GT(reply.microseconds, 0);
+    }
+    // A helper sends its own method alone: it opened no other's sockets.
+    const std::string other = udp() ? "tcp" : "udp";
+    ASSERT_TRUE(helper->process().writeLine("probe 1 " + chain->targetAddress() +
+                                            " 32 1000 method=" + other));
+    EXPECT_EQ(helper->process().readLine(3s),
+              "error this helper sends " + GetParam().method + " probes (--method)");
+    // Where ICMP gets no further than the last router.
+    const auto icmp = startHelper(*chain, "icmp");
+    EXPECT_FALSE(icmp->probe(chain->hops(), chain->targetAddress(), 32, 500).answered);
+    EXPECT_EQ(icmp->probe(chain->hops() - 1, chain->targetAddress(), 32, 3000).from,
+              routers.back());
+}
+
+// The same hops as traceroute's probes of the same method and port, through a silent router, a
+// router that drops UDP and to a target behind a DNAT.
+TEST_P(TransportProbeInChain, HopsMatchTraceroute) {
+    const struct {
+        const char* name;
+        ChainOptions options;
+    } chains[] = {
+        {"clean", {}},
+        {"router 2 silent", {.silentRouter = 2}},
+        {"router 2 drops UDP", {.udpDroppedAt = 2}},
+        {"target behind DNAT", {.dnat = true}},
+    };
+    for (const auto& c : chains) {
+        SCOPED_TRACE(c.name);
+        const auto chain = makeChain(c.options);
+        const std::string destination =
+            c.options.dnat ? chain->dnatAddress() : chain->targetAddress();
+        std::string output;
+        const auto traced = chain->tracerouteHops(&output, tracerouteMethod(), destination);
+        if (!traced) GTEST_SKIP() << "traceroute is not installed";
+        const auto helper = startHelper(*chain);
+        std::vector<std::string> got;
+        Reply last;
+        for (int ttl = 1; ttl <= static_cast<int>(traced->size()); ++ttl) {
+            last = helper->probe(ttl, destination, 32, 1000, comparedPort());
+            got.push_back(last.answered ? last.from : "*");
+        }
+        EXPECT_EQ(got, *traced) << output;
+        const bool dropped = udp() && c.options.udpDroppedAt;
+        EXPECT_EQ(last.kind, dropped ? "" : reachedKind());
+        if (!dropped) {
+            EXPECT_EQ(last.from, destination);
+        }
+    }
+}
+
+TEST_P(TransportProbeInChain, DuplicatedAnswerDoesNotSpoilTheNextProbe) {
+    const auto chain = makeChain({.duplicateErrorsAt = 2});
+    const auto helper = startHelper(*chain);
+    for (int round = 1; round <= 3; ++round) {
+        const Reply reply = helper->probe(2, chain->targetAddress(), 32, 2000);
+        EXPECT_TRUE(reply.answered && reply.from == chain->routerAddresses()[1] &&
+                    reply.kind == "time-exceeded")
+            << "round " << round;
+        const Reply reached = helper->probe(64, chain->targetAddress(), 32, 2000);
+        EXPECT_EQ(reached.kind, reachedKind()) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, TransportProbeInChain,
+                         ::testing::Values(TransportCase{"udp", false}, TransportCase{"udp", true},
+                                           TransportCase{"tcp", false}, TransportCase{"tcp", true}),
+                         [](const auto& info) {
+                             return info.param.method + (info.param.ipv6 ? "6" : "4");
+                         });
+
+// A port that takes connections answers the SYN with a SYN-ACK; the helper's host resets it, so
+// the target's listener never sees a connection and keeps no half-open one.
+TEST(TcpProbeInChain, SynAckIsReachedAndNoConnectionIsMade) {
+    if (const auto why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+    for (const bool v6 : {false, true}) {
+        SCOPED_TRACE(v6 ? "IPv6" : "IPv4");
+        const NetnsChain chain({.routers = 2, .ipv6 = v6, .dropEcho = true});
+        int listener = -1;
+        chain.callIn(chain.targetNamespace(), [&] {
+            listener =
+                ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_in6 any6{};
+            any6.sin6_family = AF_INET6;
+            any6.sin6_port = htons(80);
+            sockaddr_in any4{};
+            any4.sin_family = AF_INET;
+            any4.sin_port = htons(80);
+            const auto* any = v6 ? reinterpret_cast<const sockaddr*>(&any6)
+                                 : reinterpret_cast<const sockaddr*>(&any4);
+            ASSERT_EQ(::bind(listener, any, v6 ? sizeof any6 : sizeof any4), 0);
+            ASSERT_EQ(::listen(listener, 8), 0);
+        });
+        Helper helper(chain, "", "", OSTRELLE_PROBE_PATH, "tcp");
+        EXPECT_EQ(helper.firstLine(), "ready raw");
+        for (int round = 1; round <= 3; ++round) {
+            const Reply reply = helper.probe(64, chain.targetAddress(), 32, 3000);
+            EXPECT_EQ(reply.kind, "syn-ack") << "round " << round;
+            EXPECT_EQ(reply.from, chain.targetAddress()) << "round " << round;
+        }
+        // A half-open connection would wait some 30 s for the handshake's last ACK.
+        std::string halfOpen = "?";
+        for (int i = 0; i < 50 && !halfOpen.empty(); ++i) {
+            chain.runIn(chain.targetNamespace(), {"ss", "-Htn", "state", "syn-recv"}, &halfOpen);
+            if (!halfOpen.empty()) std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(halfOpen, "");
+        EXPECT_LT(::accept(listener, nullptr, nullptr), 0);
+        ::close(listener);
+    }
+}
+
+// UDP needs no privilege; TCP SYNs need a raw socket, and a user without one is told how.
+TEST(TransportProbePermissions, UdpNeedsNoneAndTcpNamesTheCapability) {
+    if (const auto why = NetnsChain::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+    const PublicCopy copy;
+    ASSERT_TRUE(copy.ok());
+    const NetnsChain chain({.routers = 1});
+    // Not even ping sockets: the ICMP helper could not start.
+    chain.setSysctl(chain.clientNamespace(), "net.ipv4.ping_group_range", "1 0");
+    Helper udp(chain, "", "65534", copy.path(), "udp");
+    EXPECT_EQ(udp.firstLine(), "ready udp");
+    EXPECT_EQ(udp.probe(64, chain.targetAddress(), 32, 3000).kind, "port-unreachable");
+
+    Helper tcp(chain, "", "65534", copy.path(), "tcp");
+    const auto line = tcp.firstLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->rfind("error TCP SYN probes need a raw socket", 0), 0u) << *line;
+    EXPECT_NE(line->find("setcap cap_net_raw+ep " + copy.path()), std::string::npos) << *line;
+    EXPECT_EQ(line->find("ping_group_range"), std::string::npos) << *line;
+    EXPECT_EQ(tcp.process().waitExit(5s), 1);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// Unit tests of matching answers to the probe: one table of rows per family, each row read as a
-// raw socket receives it and as a ping socket does, with the same answer expected of both.
+// Unit tests of matching answers to the probe: one table of rows per family and probe method,
+// each ICMP error read as a raw socket receives it and as a ping or UDP socket's error queue
+// does, with the same answer expected of both; and the TCP segments that answer a SYN.
 #include "trace/probe/probe_match.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/ip_address.h"
 #include "trace/probe/icmp6_packet.h"
 #include "trace/probe/icmp_packet.h"
+#include "trace/probe/transport_packet.h"
 
 namespace probe {
 
@@ -161,15 +164,20 @@ std::optional<Answer> readByRawSocket(const Row& row, const ProbeKey& key) {
     return icmpMessage ? matchMessage(*icmpMessage, row.from, key) : std::nullopt;
 }
 
-// As a ping socket's kernel hands it on: an error from the error queue with its information
-// word (the MTU of a too-big error), where the quoted packet went and the quoted message past
-// its headers; the kernel tells a ping socket only of errors about ICMP. Anything else is a
-// datagram.
+std::uint8_t protocolOf(const ProbeKey& key) {
+    if (key.method == ProbeMethod::Udp) return kProtocolUdp;
+    if (key.method == ProbeMethod::Tcp) return kProtocolTcp;
+    return key.destination.family == core::IpFamily::V6 ? 58 : 1;
+}
+
+// As a ping or UDP socket's kernel hands it on: an error from the error queue with its
+// information word (the MTU of a too-big error), where the quoted packet went and the quoted
+// message past its headers; the kernel tells a socket only of errors about its own protocol.
+// Anything else is a datagram.
 std::optional<Answer> readByPingSocket(const Row& row, const ProbeKey& key) {
     const auto& m = row.message;
     if (!m.quoted) return matchMessage(m.icmp, row.from, key);
-    const std::uint8_t icmpProtocol = key.destination.family == core::IpFamily::V6 ? 58 : 1;
-    if (m.quoted->protocol != icmpProtocol) return std::nullopt;
+    if (m.quoted->protocol != protocolOf(key)) return std::nullopt;
     const std::uint32_t info = std::uint32_t(m.icmp[4]) << 24 | std::uint32_t(m.icmp[5]) << 16 |
                                std::uint32_t(m.icmp[6]) << 8 | m.icmp[7];
     return matchQueuedError({m.icmp[0], m.icmp[1], info, m.quoted->destination, m.quoted->message},
@@ -210,7 +218,7 @@ TEST(MatchAnswer, Ipv4RowsAreReadAlikeByRawAndPingSockets) {
         {"host unreachable", error(kDestinationUnreachable, 1, 0, kOurs4), kRouter4,
          answer(K::Unreachable, kDestinationUnreachable, 1)},
         {"port unreachable", error(kDestinationUnreachable, 3, 0, kOurs4), kRouter4,
-         answer(K::Unreachable, kDestinationUnreachable, 3)},
+         answer(K::PortUnreachable, kDestinationUnreachable, 3)},
         {"fragmentation needed, with the next link's MTU",
          error(kDestinationUnreachable, kFragmentationNeeded, 1400, kOurs4), kRouter4,
          answer(K::PacketTooBig, kDestinationUnreachable, kFragmentationNeeded, 1400)},
@@ -277,6 +285,8 @@ TEST(MatchAnswer, Ipv6RowsAreReadAlikeByRawAndPingSockets) {
          answer(K::Unreachable, kIcmp6DestinationUnreachable, 0)},
         {"address unreachable", error(kIcmp6DestinationUnreachable, 3, 0, kOurs6), kRouter6,
          answer(K::Unreachable, kIcmp6DestinationUnreachable, 3)},
+        {"port unreachable", error(kIcmp6DestinationUnreachable, 4, 0, kOurs6), kRouter6,
+         answer(K::PortUnreachable, kIcmp6DestinationUnreachable, 4)},
         {"packet too big", error(kIcmp6PacketTooBig, 0, 1280, kOurs6), kRouter6,
          answer(K::PacketTooBig, kIcmp6PacketTooBig, 0, 1280)},
         {"parameter problem", error(kIcmp6ParameterProblem, 1, 40, kOurs6), kRouter6,
@@ -320,6 +330,191 @@ TEST(MatchAnswer, Ipv6RowsAreReadAlikeByRawAndPingSockets) {
          std::nullopt},
     };
     expectAlikeOnBothSockets(rows, kKey6);
+}
+
+// A UDP or TCP probe's flow: from port 40000 to port 33434.
+constexpr std::uint16_t kOurPort = 40000;
+constexpr std::uint16_t kTheirPort = 33434;
+constexpr std::uint16_t kOurData = 0x5a5a;  // a UDP probe's first two bytes
+constexpr std::uint32_t kOurSequence = 0x89abcdef;
+
+ProbeKey transportKey(const IpAddress& destination, ProbeMethod method) {
+    return {destination, kOurPort, kOurData, method, kTheirPort, kOurSequence};
+}
+
+Bytes big16(std::uint16_t value) { return {std::uint8_t(value >> 8), std::uint8_t(value)}; }
+Bytes big32(std::uint32_t value) {
+    return big16(std::uint16_t(value >> 16)) + big16(std::uint16_t(value));
+}
+
+// A TCP header of offsetWords 4-byte words (5: no options).
+Bytes tcp(std::uint16_t from, std::uint16_t to, std::uint32_t sequence, std::uint32_t ack,
+          std::uint8_t flags, int offsetWords = 5) {
+    Bytes h = big16(from) + big16(to) + big32(sequence) + big32(ack) +
+              Bytes{std::uint8_t(offsetWords << 4), flags} + big16(64240) + Bytes{0, 0, 0, 0};
+    return h + Bytes(4 * std::size_t(std::max(offsetWords - 5, 0)), 1);
+}
+
+// Each family's ICMP errors, as the rows below need them.
+struct ErrorTypes {
+    std::uint8_t timeExceeded, unreachable, hostCode, portCode;
+};
+const ErrorTypes kErrors4{kTimeExceeded, kDestinationUnreachable, 1, kPortUnreachable};
+const ErrorTypes kErrors6{kIcmp6TimeExceeded, kIcmp6DestinationUnreachable, 3,
+                          kIcmp6PortUnreachable};
+const ErrorTypes& errorsOf(const IpAddress& a) {
+    return a.family == core::IpFamily::V6 ? kErrors6 : kErrors4;
+}
+
+Quoted quoteOfFamily(const IpAddress& to, const Bytes& message, std::uint8_t protocol) {
+    return to.family == core::IpFamily::V6 ? quote6(to, message, {}, protocol)
+                                           : quote4(to, message, 0, protocol);
+}
+
+TEST(MatchAnswer, TcpRowsOfBothFamiliesAreReadAlikeByRawSocketAndErrorQueue) {
+    using K = AnswerKind;
+    const Bytes probe = tcp(kOurPort, kTheirPort, kOurSequence, 0, kTcpSyn, 6);
+    for (const IpAddress& target : {kTarget4, kTarget6}) {
+        SCOPED_TRACE(core::ipText(target));
+        const ErrorTypes& e = errorsOf(target);
+        const bool v6 = target.family == core::IpFamily::V6;
+        const IpAddress& router = v6 ? kRouter6 : kRouter4;
+        const IpAddress elsewhere = v6 ? ip("2001:db8:9::9") : ip("10.9.9.9");
+        const auto quoting = [&](const Bytes& message, const IpAddress& to = {}) {
+            return quoteOfFamily(to == IpAddress{} ? target : to, first(message, 8), kProtocolTcp);
+        };
+        const Quoted ours = quoting(probe);
+        const std::vector<Row> rows = {
+            {"time exceeded", error(e.timeExceeded, 0, 0, ours), router,
+             answer(K::TimeExceeded, e.timeExceeded, 0)},
+            {"the destination's port unreachable", error(e.unreachable, e.portCode, 0, ours),
+             target, answer(K::PortUnreachable, e.unreachable, e.portCode)},
+            {"host unreachable", error(e.unreachable, e.hostCode, 0, ours), router,
+             answer(K::Unreachable, e.unreachable, e.hostCode)},
+            {"the whole SYN quoted",
+             error(e.timeExceeded, 0, 0, quoteOfFamily(target, probe, kProtocolTcp)), router,
+             answer(K::TimeExceeded, e.timeExceeded, 0)},
+            // A NAT in front of the destination that did not put the quote back as it was sent.
+            {"quote of our SYN sent on to another address",
+             error(e.unreachable, e.portCode, 0, quoting(probe, elsewhere)), elsewhere,
+             answer(K::PortUnreachable, e.unreachable, e.portCode)},
+            {"quote from another source port",
+             error(e.timeExceeded, 0, 0, quoting(tcp(41000, kTheirPort, kOurSequence, 0, kTcpSyn))),
+             router, std::nullopt},
+            {"quote to another destination port",
+             error(e.timeExceeded, 0, 0, quoting(tcp(kOurPort, 80, kOurSequence, 0, kTcpSyn))),
+             router, std::nullopt},
+            {"quote of the previous SYN",
+             error(e.timeExceeded, 0, 0,
+                   quoting(tcp(kOurPort, kTheirPort, kOurSequence - 1, 0, kTcpSyn))),
+             router, std::nullopt},
+            {"quote cut inside the sequence number",
+             error(e.timeExceeded, 0, 0, quoteOfFamily(target, first(probe, 7), kProtocolTcp)),
+             router, std::nullopt},
+            {"the same bytes quoted as UDP",
+             error(e.timeExceeded, 0, 0, quoteOfFamily(target, first(probe, 8), kProtocolUdp)),
+             router, std::nullopt},
+            // Our ports and sequence number where an echo's identifier and sequence would be.
+            {"an echo reply, which answers no SYN",
+             plain(echo(v6 ? kIcmp6EchoReply : kEchoReply, kOurPort, kTheirPort)), target,
+             std::nullopt},
+        };
+        expectAlikeOnBothSockets(rows, transportKey(target, ProbeMethod::Tcp));
+    }
+}
+
+// A UDP socket's error queue: the error, and the probe's data behind the UDP header as far as
+// the node quoted it. The kernel found the socket by the quoted ports, so they are ours.
+TEST(MatchQueuedError, UdpRowsOfBothFamiliesAreToldApartByTheirData) {
+    using K = AnswerKind;
+    const Bytes data = big16(kOurData) + Bytes(30, 'a');
+    const Bytes previous = big16(kOurData - 1) + Bytes(30, 'a');
+    for (const IpAddress& target : {kTarget4, kTarget6}) {
+        SCOPED_TRACE(core::ipText(target));
+        const ErrorTypes& e = errorsOf(target);
+        const struct {
+            const char* name;
+            std::uint8_t type, code;
+            Bytes quoted;
+            std::optional<Answer> expected;
+        } rows[] = {
+            {"time exceeded", e.timeExceeded, 0, data, answer(K::TimeExceeded, e.timeExceeded, 0)},
+            {"the destination's port unreachable", e.unreachable, e.portCode, data,
+             answer(K::PortUnreachable, e.unreachable, e.portCode)},
+            {"host unreachable", e.unreachable, e.hostCode, data,
+             answer(K::Unreachable, e.unreachable, e.hostCode)},
+            {"the previous probe's data", e.timeExceeded, 0, previous, std::nullopt},
+            {"one byte of our data", e.timeExceeded, 0, first(data, 1),
+             answer(K::TimeExceeded, e.timeExceeded, 0)},
+            {"one byte of another probe's", e.timeExceeded, 0, Bytes{0x11}, std::nullopt},
+            // Only the UDP header quoted: nothing tells the trace's probes apart.
+            {"no data quoted", e.timeExceeded, 0, Bytes{},
+             answer(K::TimeExceeded, e.timeExceeded, 0)},
+            {"a redirect", std::uint8_t(target.family == core::IpFamily::V6 ? 137 : 5), 0, data,
+             std::nullopt},
+        };
+        const ProbeKey key = transportKey(target, ProbeMethod::Udp);
+        for (const auto& row : rows) {
+            EXPECT_EQ(matchQueuedError({row.type, row.code, 0, target, row.quoted}, key),
+                      row.expected)
+                << row.name;
+        }
+        // A raw socket's copy of the same error is not read for UDP.
+        const Bytes header = big16(kOurPort) + big16(kTheirPort) + big16(40) + big16(0);
+        EXPECT_FALSE(matchMessage(
+            icmp(e.timeExceeded, 0, 0,
+                 quoteOfFamily(target, header + data, kProtocolUdp).headers + header + data),
+            kRouter4, key));
+    }
+}
+
+TEST(MatchSegment, TakesTheSynAckOrResetThatAcknowledgesOurSyn) {
+    using K = AnswerKind;
+    constexpr std::uint32_t next = kOurSequence + 1;
+    constexpr std::uint8_t synAck = kTcpSyn | kTcpAck;
+    constexpr std::uint8_t resetAck = kTcpReset | kTcpAck;
+    const struct {
+        const char* name;
+        Bytes segment;
+        std::optional<AnswerKind> expected;
+    } rows[] = {
+        {"SYN-ACK", tcp(kTheirPort, kOurPort, 7, next, synAck), K::SynAck},
+        {"SYN-ACK with options", tcp(kTheirPort, kOurPort, 7, next, synAck, 10), K::SynAck},
+        {"RST-ACK", tcp(kTheirPort, kOurPort, 0, next, resetAck), K::Reset},
+        {"RST without ACK, which names no SYN", tcp(kTheirPort, kOurPort, next, 0, kTcpReset),
+         std::nullopt},
+        {"SYN-ACK to the previous probe", tcp(kTheirPort, kOurPort, 7, kOurSequence, synAck),
+         std::nullopt},
+        {"SYN-ACK from another port", tcp(80, kOurPort, 7, next, synAck), std::nullopt},
+        {"SYN-ACK to another port", tcp(kTheirPort, 41000, 7, next, synAck), std::nullopt},
+        {"a bare ACK", tcp(kTheirPort, kOurPort, 7, next, kTcpAck), std::nullopt},
+        {"our own SYN, on loopback", tcp(kOurPort, kTheirPort, kOurSequence, 0, kTcpSyn),
+         std::nullopt},
+        {"header shorter than 20 bytes", first(tcp(kTheirPort, kOurPort, 7, next, synAck), 19),
+         std::nullopt},
+        {"data offset past what came", first(tcp(kTheirPort, kOurPort, 7, next, synAck, 10), 36),
+         std::nullopt},
+        {"data offset below 5 words", tcp(kTheirPort, kOurPort, 7, next, synAck, 4), std::nullopt},
+    };
+    for (const IpAddress& target : {kTarget4, kTarget6}) {
+        const ProbeKey key = transportKey(target, ProbeMethod::Tcp);
+        const bool v6 = target.family == core::IpFamily::V6;
+        for (const auto& row : rows) {
+            const std::optional<Answer> expected =
+                row.expected ? std::optional(answer(*row.expected, 0, 0)) : std::nullopt;
+            // An IPv4 raw socket hands the segment up behind the IP header.
+            const auto segment =
+                v6 ? std::optional<std::span<const std::uint8_t>>(row.segment)
+                   : rawIpv4Segment(
+                         ipv4Header(target, kClient4, row.segment.size(), 0, kProtocolTcp) +
+                         row.segment);
+            const auto got = segment ? matchSegment(*segment, key) : std::nullopt;
+            EXPECT_EQ(got, expected) << row.name << ", " << ipText(target);
+        }
+        EXPECT_FALSE(matchSegment(tcp(kTheirPort, kOurPort, 7, kOurSequence + 1, synAck),
+                                  transportKey(target, ProbeMethod::Udp)))
+            << "a UDP probe's key";
+    }
 }
 
 // What only a raw socket sees: the IP header of the answer and of its quote, which a ping

@@ -16,19 +16,27 @@ namespace {
 
 using core::parseIpAddress;
 
-TEST(ParseArguments, SocketChoice) {
+TEST(ParseArguments, SocketChoiceAndMethod) {
+    using M = ProbeMethod;
+    using S = SocketChoice;
     struct Case {
         std::vector<std::string_view> args;
-        std::optional<SocketChoice> expected;
+        std::optional<HelperArguments> expected;
     };
     const Case cases[] = {
-        {{}, SocketChoice::Auto},
-        {{"--socket=auto"}, SocketChoice::Auto},
-        {{"--socket=ping"}, SocketChoice::Ping},
-        {{"--socket=raw"}, SocketChoice::Raw},
+        {{}, HelperArguments{S::Auto, M::Icmp}},
+        {{"--socket=auto"}, HelperArguments{S::Auto, M::Icmp}},
+        {{"--socket=ping"}, HelperArguments{S::Ping, M::Icmp}},
+        {{"--socket=raw"}, HelperArguments{S::Raw, M::Icmp}},
+        {{"--method=udp"}, HelperArguments{S::Auto, M::Udp}},
+        {{"--method=tcp", "--socket=raw"}, HelperArguments{S::Raw, M::Tcp}},
+        {{"--socket=ping", "--method=icmp"}, HelperArguments{S::Ping, M::Icmp}},
         {{"--socket=udp"}, std::nullopt},
         {{"--socket"}, std::nullopt},
         {{"--socket=ping", "--socket=raw"}, std::nullopt},
+        {{"--method=udp", "--method=udp"}, std::nullopt},
+        {{"--method=UDP"}, std::nullopt},
+        {{"--method="}, std::nullopt},
         {{"probe"}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -76,8 +84,15 @@ TEST(ParseRequest, SendRequestsAndOptions) {
         {"probe 1 10.0.0.2 32 2400 method=icmp", std::nullopt, true, ""},
         // Once its id is read, a refused send is answered under it.
         {"send 8 0 10.0.0.2 32 2400", 8, false, "ttl"},
-        {"send 8 1 10.0.0.2 32 2400 method=udp", 8, false, "method must be icmp"},
-        {"send 8 1 10.0.0.2 32 2400 port=80", 8, false, "unknown option port"},
+        {"send 8 1 10.0.0.2 32 2400 method=udp", 8, true, ""},
+        {"send 8 1 10.0.0.2 32 2400 port=443 method=tcp", 8, true, ""},
+        {"send 8 1 10.0.0.2 32 2400 method=sctp", 8, false, "method must be icmp, udp or tcp"},
+        {"send 8 1 10.0.0.2 32 2400 method=UDP", 8, false, "method must be"},
+        {"send 8 1 10.0.0.2 32 2400 port=80", 8, false, "port is for udp and tcp"},
+        {"send 8 1 10.0.0.2 32 2400 method=udp port=0", 8, false, "port must be 1..65535"},
+        {"send 8 1 10.0.0.2 32 2400 method=udp port=65536", 8, false, "port must be"},
+        {"send 8 1 10.0.0.2 32 2400 method=udp port=-1", 8, false, "port must be"},
+        {"send 8 1 10.0.0.2 32 2400 colour=red", 8, false, "unknown option colour"},
         {"send 8 1 10.0.0.2 32", 8, false, "expected"},
         {"send 10000000000000000000 1 10.0.0.2 32 2400", std::nullopt, false, "id"},
         {"send -1 1 10.0.0.2 32 2400", std::nullopt, false, "id"},
@@ -92,11 +107,18 @@ TEST(ParseRequest, SendRequestsAndOptions) {
                 << c.line << ": " << parsed.error;
         }
     }
-    const ProbeRequest request{5, parseIpAddress("fe80::1%west").value(), 64,
-                               std::chrono::milliseconds(900)};
-    const auto parsed = parseRequest(sendLine(123456789012345, request));
-    EXPECT_EQ(parsed.request, request);
-    EXPECT_EQ(parsed.tag, 123456789012345u);
+    for (const auto& [method, port] : {std::pair{ProbeMethod::Icmp, 0},
+                                       {ProbeMethod::Udp, 0},
+                                       {ProbeMethod::Udp, 53},
+                                       {ProbeMethod::Tcp, 65535}}) {
+        const ProbeRequest request{5,      parseIpAddress("fe80::1%west").value(),
+                                   64,     std::chrono::milliseconds(900),
+                                   method, static_cast<std::uint16_t>(port)};
+        const auto parsed = parseRequest(sendLine(123456789012345, request));
+        EXPECT_EQ(parsed.request, request) << sendLine(123456789012345, request);
+        EXPECT_EQ(parsed.tag, 123456789012345u);
+        EXPECT_EQ(parseRequest(requestLine(request)).request, request) << requestLine(request);
+    }
 }
 
 TEST(ParseRequest, NamesTheFieldThatIsWrong) {
@@ -258,10 +280,10 @@ TEST(Lines, ReadBackAsWritten) {
         EXPECT_EQ(parseRequest(line).request, r) << line;
     }
 
-    EXPECT_EQ(parseReadyLine(readyLine(true)), (ReadyReply{true, true, ""}));
-    EXPECT_EQ(parseReadyLine(readyLine(false)), (ReadyReply{true, false, ""}));
+    for (const char* socket : {"ping", "raw", "udp"})
+        EXPECT_EQ(parseReadyLine(readyLine(socket)), (ReadyReply{true, socket, ""}));
     const std::string advice = permissionAdvice("/x/ostrelle-probe");
-    EXPECT_EQ(parseReadyLine(errorLine(advice)), (ReadyReply{false, false, advice}));
+    EXPECT_EQ(parseReadyLine(errorLine(advice)), (ReadyReply{false, "", advice}));
 
     using K = AnswerKind;
     for (const HopAnswer& a :
@@ -272,7 +294,11 @@ TEST(Lines, ReadBackAsWritten) {
           HopAnswer{parseIpAddress("10.0.1.2").value(), K::ParameterProblem, 12, 0, 0},
           HopAnswer{parseIpAddress("2001:db8:2::2").value(), K::TimeExceeded, 3, 0, 0},
           HopAnswer{parseIpAddress("2001:db8:2::2").value(), K::PacketTooBig, 2, 0, 4294967295},
-          HopAnswer{parseIpAddress("fe80::1%west").value(), K::EchoReply, 129, 0, 0}}) {
+          HopAnswer{parseIpAddress("fe80::1%west").value(), K::EchoReply, 129, 0, 0},
+          HopAnswer{parseIpAddress("10.0.4.2").value(), K::PortUnreachable, 3, 3, 0},
+          HopAnswer{parseIpAddress("2001:db8:7::2").value(), K::SynAck, 0, 0, 0},
+          HopAnswer{parseIpAddress("10.0.4.2").value(), K::Reset, 0, 0, 0},
+          HopAnswer{parseIpAddress("10.0.4.2").value(), K::UdpReply, 0, 0, 0}}) {
         for (const microseconds rtt :
              {microseconds(0), microseconds(1234), microseconds(599999999)}) {
             const auto line = replyLine(a, rtt);
@@ -286,7 +312,7 @@ TEST(Lines, ReadBackAsWritten) {
     const std::string broken = errorLine("two\r\nlines\\");
     EXPECT_EQ(broken.find_first_of("\r\n"), std::string::npos);
     EXPECT_EQ(parseReplyLine(broken), (ProbeReply{Kind::Refused, {}, {}, "two\r\nlines\\"}));
-    EXPECT_EQ(parseReadyLine(broken), (ReadyReply{false, false, "two\r\nlines\\"}));
+    EXPECT_EQ(parseReadyLine(broken), (ReadyReply{false, "", "two\r\nlines\\"}));
 }
 
 // A send's answer is its id before a line of the probe request's answers.

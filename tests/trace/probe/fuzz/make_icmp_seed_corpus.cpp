@@ -15,39 +15,11 @@ const Bytes kTarget{10, 0, 4, 2};
 const Bytes kRouter{10, 0, 1, 2};
 const Bytes kClient{10, 0, 0, 1};
 
-void putChecksum(Bytes& bytes, std::size_t from, std::size_t at) {
-    bytes[at] = bytes[at + 1] = 0;
-    const std::uint16_t sum =
-        probe::internetChecksum(std::span<const std::uint8_t>(bytes).subspan(from));
-    bytes[at] = static_cast<std::uint8_t>(sum >> 8);
-    bytes[at + 1] = static_cast<std::uint8_t>(sum);
-}
-
-// An IPv4 header carrying ICMP from source to destination, with room for payload bytes.
-Bytes ipHeader(const Bytes& source, const Bytes& destination, std::size_t payload) {
-    const std::size_t total = 20 + payload;
-    Bytes ip{0x45,
-             0,
-             static_cast<std::uint8_t>(total >> 8),
-             static_cast<std::uint8_t>(total),
-             0,
-             0,
-             0,
-             0,
-             64,
-             1,
-             0,
-             0};
-    ip.insert(ip.end(), source.begin(), source.end());
-    ip.insert(ip.end(), destination.begin(), destination.end());
-    return ip;
-}
-
 Bytes echoReply() {
     Bytes icmp = probe::buildEchoRequest(kIdentifier, kSequence, 32);
     icmp[0] = probe::kEchoReply;
-    putChecksum(icmp, 0, 2);
-    Bytes packet = ipHeader(kTarget, kClient, icmp.size());
+    seed::putChecksum(icmp, 0, 2);
+    Bytes packet = seed::ipv4Header(kTarget, kClient, icmp.size());
     packet.insert(packet.end(), icmp.begin(), icmp.end());
     return packet;
 }
@@ -56,7 +28,7 @@ Bytes echoReply() {
 // where fragmentation needed carries it.
 Bytes errorQuotingRequest(std::uint8_t type, std::uint8_t code, std::uint16_t mtu = 0) {
     const Bytes request = probe::buildEchoRequest(kIdentifier, kSequence, 32);
-    Bytes quoted = ipHeader(kClient, kTarget, request.size());
+    Bytes quoted = seed::ipv4Header(kClient, kTarget, request.size());
     quoted.insert(quoted.end(), request.begin(), request.begin() + 8);
     Bytes icmp{type,
                code,
@@ -67,8 +39,8 @@ Bytes errorQuotingRequest(std::uint8_t type, std::uint8_t code, std::uint16_t mt
                static_cast<std::uint8_t>(mtu >> 8),
                static_cast<std::uint8_t>(mtu)};
     icmp.insert(icmp.end(), quoted.begin(), quoted.end());
-    putChecksum(icmp, 0, 2);
-    Bytes packet = ipHeader(kRouter, kClient, icmp.size());
+    seed::putChecksum(icmp, 0, 2);
+    Bytes packet = seed::ipv4Header(kRouter, kClient, icmp.size());
     packet.insert(packet.end(), icmp.begin(), icmp.end());
     return packet;
 }
