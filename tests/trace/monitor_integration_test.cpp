@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
-#include <regex>
+#include <string>
 
 #include "core/poll_waiter.h"
 #include "tests/net/netns_chain.h"
@@ -105,9 +106,11 @@ double pingAverageMs(const NetnsChain& chain, int count) {
         chain.clientNamespace(),
         {"ping", "-n", "-q", "-c", std::to_string(count), "-i", "0.1", chain.targetAddress()},
         &output);
-    std::smatch figures;
-    if (!std::regex_search(output, figures, std::regex(R"(= [0-9.]+/([0-9.]+)/)"))) return -1;
-    return std::stod(figures[1]);
+    // The second figure of "rtt min/avg/max/mdev = 0.045/0.067/0.089/0.012 ms"; GCC 12 warns
+    // inside <regex> under the sanitizers, so the line is cut by hand.
+    const std::size_t average = output.find('/', output.find(" = "));
+    if (average == std::string::npos) return -1;
+    return std::strtod(output.c_str() + average + 1, nullptr);
 }
 
 // Round trips through namespaces take some 0.05 to 0.1 ms, and how fast they are drifts by
