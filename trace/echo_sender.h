@@ -31,6 +31,8 @@ struct TaggedOutcome {
 class EchoSender {
   public:
     virtual ~EchoSender() = default;
+    // Sends the probes of every open from now on this way (ICMP until told).
+    virtual void useProbing(const Probing& probing) = 0;
     // Gets ready to send. On failure returns false and puts into why one line that tells the
     // user how to permit ICMP.
     virtual bool open(std::string& why) = 0;

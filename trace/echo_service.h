@@ -1,4 +1,5 @@
-// The ICMP echo service as the route trace relies on it: open, one probe at a time, close.
+// The ICMP echo service as the route trace relies on it: open, one probe at a time, close. Its
+// probes may also be UDP datagrams or TCP SYNs, answered as an echo request is.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "core/ip_address.h"
 #include "trace/probe/answer_table.h"
+#include "trace/probe/probe_match.h"
 
 namespace trace {
 
@@ -21,6 +23,24 @@ inline std::int32_t wholeMilliseconds(std::chrono::microseconds roundTrip) {
 // What kind of ICMP answer came back, by the helper's one table of them; the trace's rules of
 // how it ends look at it.
 using AnswerKind = probe::AnswerKind;
+
+// How the probes are sent: ICMP echo requests (the trace of the window's design), or UDP
+// datagrams or TCP SYNs to a port.
+struct Probing {
+    probe::ProbeMethod method = probe::ProbeMethod::Icmp;
+    std::uint16_t port = 0;  // UDP's or TCP's destination port; 0 for ICMP
+    friend bool operator==(const Probing&, const Probing&) = default;
+};
+
+// Whether an answer says that a UDP or TCP probe reached its destination (whoever sent it: a
+// target behind a NAT may answer from an address of its own): its port unreachable, its reply
+// from the port, a TCP port's SYN-ACK or RST. An ICMP probe is reached by the echo reply alone.
+inline bool reachesDestination(probe::ProbeMethod method, probe::AnswerKind kind) {
+    using K = probe::AnswerKind;
+    return method != probe::ProbeMethod::Icmp &&
+           (kind == K::PortUnreachable || kind == K::UdpReply || kind == K::SynAck ||
+            kind == K::Reset);
+}
 
 struct EchoReply {
     core::IpAddress address;  // the node that answered
@@ -50,6 +70,8 @@ struct EchoResult {
 class EchoService {
   public:
     virtual ~EchoService() = default;
+    // Sends the probes of every open from now on this way (ICMP until told).
+    virtual void useProbing(const Probing& probing) = 0;
     // Opens the handle. On failure returns false and puts into why one line that tells the
     // user how to permit ICMP.
     virtual bool open(std::string& why) = 0;

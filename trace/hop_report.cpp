@@ -30,8 +30,28 @@ std::string packetTooBigLine(std::uint32_t mtu) {
            " bytes.";
 }
 
-std::string reportHeader(const std::string& hostText) {
-    return "Tracing Route to " + hostText + ":\r\n\r\n";
+namespace {
+
+// "UDP", "TCP SYN", as the View menu names them; empty for ICMP.
+std::string probeName(const ReportProbe& probe) {
+    if (probe.method == "udp") return "UDP";
+    if (probe.method == "tcp") return "TCP SYN";
+    return {};
+}
+
+}  // namespace
+
+std::string reportHeader(const std::string& hostText, const ReportProbe& probe) {
+    const std::string name = probeName(probe);
+    const std::string how =
+        name.empty() ? "" : " with " + name + " to port " + std::to_string(probe.port.value_or(0));
+    return "Tracing Route to " + hostText + how + ":\r\n\r\n";
+}
+
+std::string parameterProblemLine(const ReportProbe& probe) {
+    const std::string name = probeName(probe);
+    return "\r\nParameter problem: a node could not process the " +
+           (name.empty() ? std::string("echo request") : name + " probe") + "'s header.";
 }
 
 }  // namespace trace

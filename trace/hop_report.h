@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "trace/trace_report.h"
+
 namespace trace {
 
 // "<10 ms" below 10, "*" above 1200, else the digits and " ms".
@@ -18,16 +20,17 @@ std::string timedOutLine(int ttl);
 std::string hopNameText(const std::string& name);
 // As long as a DNS name can be.
 inline constexpr std::size_t kLongestHopName = 253;
-// "Tracing Route to <host as typed>:" and an empty line.
-std::string reportHeader(const std::string& hostText);
+// "Tracing Route to <host as typed>:" and an empty line; for UDP and TCP probes the method and
+// port follow the host: "Tracing Route to <host> with UDP to port 33434:".
+std::string reportHeader(const std::string& hostText, const ReportProbe& probe);
 
 inline constexpr const char* kCompletionLine = "\r\nTrace Route Complete";
 inline constexpr const char* kUnreachableLine = "\r\nDestination unreachable.";
 // The end of a trace whose probe was too large for a link on the way (ICMPv6 packet too big,
 // IPv4 fragmentation needed), with the MTU the router gave; 0 when it gave none.
 std::string packetTooBigLine(std::uint32_t mtu);
-inline constexpr const char* kParameterProblemLine =
-    "\r\nParameter problem: a node could not process the echo request's header.";
+// The end of a trace whose probe a node could not process, naming the probe.
+std::string parameterProblemLine(const ReportProbe& probe);
 // What a stopped trace says after its last line; alone, it is the whole report of a trace stopped
 // before its header.
 inline constexpr const char* kStoppedText = "Trace stopped.";

@@ -35,7 +35,8 @@ ProbeEchoSender::~ProbeEchoSender() { close(); }
 bool ProbeEchoSender::open(std::string& why) {
     close();
     why.clear();
-    if (!startProbeHelper(argv_, waiter_, helper_, why)) return false;
+    openPort_ = probing_.port;
+    if (!startProbeHelper(argv_, probing_.method, waiter_, helper_, why)) return false;
     std::string line;
     waiting_ = true;
     const core::LineStatus status =
@@ -49,7 +50,8 @@ bool ProbeEchoSender::open(std::string& why) {
 
 bool ProbeEchoSender::send(const TaggedProbe& probe) {
     if (!helper_.process) return false;
-    const probe::ProbeRequest request{probe.ttl, probe.destination, probe.size, probe.timeout};
+    const probe::ProbeRequest request{probe.ttl,     probe.destination, probe.size,
+                                      probe.timeout, helper_.method,    openPort_};
     if (helper_.process->writeLine(probe::sendLine(probe.id, request))) return true;
     close();
     return false;

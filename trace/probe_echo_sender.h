@@ -20,6 +20,7 @@ class ProbeEchoSender final : public EchoSender {
                     std::chrono::milliseconds startWait = std::chrono::milliseconds(3000));
     ~ProbeEchoSender() override;
 
+    void useProbing(const Probing& probing) override { probing_ = probing; }
     bool open(std::string& why) override;
     bool send(const TaggedProbe& probe) override;
     void takeOutcomes(std::vector<TaggedOutcome>& into) override;
@@ -34,6 +35,8 @@ class ProbeEchoSender final : public EchoSender {
     core::FdWaiter& waiter_;
     std::chrono::milliseconds startWait_;
     ProbeHelper helper_;
+    Probing probing_;
+    std::uint16_t openPort_ = 0;  // where the open helper's probes go
     bool waiting_ = false;
 };
 

@@ -34,9 +34,13 @@ ProbeEchoService::~ProbeEchoService() {
     spare_.channel.reset();
 }
 
+void ProbeEchoService::useProbing(const Probing& probing) { probing_ = probing; }
+
 bool ProbeEchoService::open(std::string& why) {
     close();
     why.clear();
+    retireSpareOfAnotherMethod();
+    openPort_ = probing_.port;
     // The helper started ahead is taken if it is still ready; one that died or refused since it
     // was started is replaced once, on the spot, by a fresh one whose answer stands.
     bool fresh = !spare_.process;
@@ -59,7 +63,7 @@ bool ProbeEchoService::open(std::string& why) {
 }
 
 bool ProbeEchoService::start(Helper& helper, std::string& why) const {
-    return startProbeHelper(argv_, waiter_, helper, why);
+    return startProbeHelper(argv_, probing_.method, waiter_, helper, why);
 }
 
 HelperReady ProbeEchoService::awaitReady(std::string& why) {
@@ -74,7 +78,9 @@ EchoResult ProbeEchoService::sendEcho(const core::IpAddress& destination, std::u
                                       const std::string& data, std::chrono::milliseconds timeout) {
     if (!open_.process) return kLost;
     // The helper fills the data itself: the route trace only ever sends the letter "a".
-    if (!open_.process->writeLine(probe::requestLine({ttl, destination, data.size(), timeout}))) {
+    const probe::ProbeRequest request{ttl,     destination,  data.size(),
+                                      timeout, open_.method, openPort_};
+    if (!open_.process->writeLine(probe::requestLine(request))) {
         abandon();
         return kLost;
     }
@@ -107,11 +113,20 @@ void ProbeEchoService::cancel() {
 }
 
 void ProbeEchoService::prepare() {
+    retireSpareOfAnotherMethod();
     for (auto& process : closed_) process->end(timings_.endGrace);
     closed_.clear();
     // A helper that cannot start now is reported when a trace opens.
     std::string ignored;
     if (!spare_.process) start(spare_, ignored);
+}
+
+void ProbeEchoService::retireSpareOfAnotherMethod() {
+    if (!spare_.process || spare_.method == probing_.method) return;
+    // It has opened the sockets of its own method alone; it exits once its input closes.
+    spare_.channel.reset();
+    spare_.process->closeInput();
+    closed_.push_back(std::move(spare_.process));
 }
 
 core::LineStatus ProbeEchoService::readLine(std::string& line, core::Clock::duration wait,

@@ -35,18 +35,22 @@ class ProbeEchoService final : public EchoService {
                      ProbeTimings timings = {});
     ~ProbeEchoService() override;
 
-    // Takes the helper prepare() started when it is still ready, else starts one.
+    // An open helper goes on with what it was opened for.
+    void useProbing(const Probing& probing) override;
+    // Takes the helper prepare() started when it is still ready and of the method used now, else
+    // starts one.
     bool open(std::string& why) override;
     EchoResult sendEcho(const core::IpAddress& destination, std::uint8_t ttl,
                         const std::string& data, std::chrono::milliseconds timeout) override;
     // Closes the helper's input, so it exits by itself; prepare() or the destructor reaps it.
     void close() override;
     void cancel() override;
-    // Ends the helpers closed since, and starts the next one unless one is waiting already.
+    // Ends the helpers closed since, and starts the next one unless one of the method used now is
+    // waiting already.
     void prepare() override;
     void whileAnswerIsDue(std::function<void()> work) override { whileDue_ = std::move(work); }
 
-    // "ping" or "raw", the socket the open helper opened; empty when none is open.
+    // "ping", "raw" or "udp", the socket the open helper opened; empty when none is open.
     const std::string& socketKind() const { return socketKind_; }
 
   private:
@@ -59,6 +63,9 @@ class ProbeEchoService final : public EchoService {
                               core::Clock::duration spin = {});
     // Ends the open helper at once: one with a request outstanding will not read its EOF soon.
     void abandon();
+    // A spare started for another method than the one used now is of no use: it goes with the
+    // closed ones.
+    void retireSpareOfAnotherMethod();
 
     std::vector<std::string> argv_;
     core::FdWaiter& waiter_;
@@ -67,6 +74,8 @@ class ProbeEchoService final : public EchoService {
     Helper spare_;  // started by prepare(), its first line not read yet
     std::vector<std::unique_ptr<core::HelperProcess>> closed_;
     std::string socketKind_;
+    Probing probing_;
+    std::uint16_t openPort_ = 0;  // where the open helper's probes go
     bool waiting_ = false;
     bool answersSoon_ = true;  // the last answer came within answerSpin
     std::function<void()> whileDue_;

@@ -13,19 +13,23 @@ std::string commandOf(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-bool startProbeHelper(const std::vector<std::string>& argv, core::FdWaiter& waiter,
-                      ProbeHelper& helper, std::string& why) {
+bool startProbeHelper(const std::vector<std::string>& argv, probe::ProbeMethod method,
+                      core::FdWaiter& waiter, ProbeHelper& helper, std::string& why) {
+    auto command = argv;
+    if (method != probe::ProbeMethod::Icmp)
+        command.push_back("--method=" + std::string(probe::methodWord(method)));
     auto process = std::make_unique<core::HelperProcess>();
     std::string failure;
     // Its own process group: Ctrl+C in a terminal is the program's to handle (the command line
     // still prints what it found); the helper ends with its input.
-    if (!process->start(argv, failure, core::HelperProcess::ErrorOutput::Discard,
+    if (!process->start(command, failure, core::HelperProcess::ErrorOutput::Discard,
                         core::HelperProcess::Group::Own)) {
         why = "The ICMP helper could not be started (" + failure + ").";
         return false;
     }
     helper.channel = std::make_unique<core::LineChannel>(*process, waiter);
     helper.process = std::move(process);
+    helper.method = method;
     return true;
 }
 

@@ -29,7 +29,7 @@ std::string hostText(const ReportHost& host) {
 std::string traceLines(const TraceReport& report) {
     // A trace stopped before its header says so alone.
     if (report.rounds == 0) return report.end.kind == EndKind::Stopped ? kStoppedText : "";
-    std::string text = reportHeader(report.target.input);
+    std::string text = reportHeader(report.target.input, report.probe);
     for (const ReportHop& hop : report.hops) {
         if (!hop.hosts.empty()) {
             const ReportHost& host = hop.hosts.front();
@@ -43,7 +43,7 @@ std::string traceLines(const TraceReport& report) {
     if (report.end.kind == EndKind::Reached) text += kCompletionLine;
     if (report.end.kind == EndKind::Unreachable) text += kUnreachableLine;
     if (report.end.kind == EndKind::PacketTooBig) text += packetTooBigLine(report.end.mtu);
-    if (report.end.kind == EndKind::ParameterProblem) text += kParameterProblemLine;
+    if (report.end.kind == EndKind::ParameterProblem) text += parameterProblemLine(report.probe);
     if (report.end.kind == EndKind::Stopped) text += std::string("\r\n") + kStoppedText;
     return withLineFeeds(std::move(text));
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "trace/probe/probe_protocol.h"
+
 namespace trace {
 
 namespace {
@@ -28,7 +30,11 @@ bool RouteMonitor::start(const ReportTarget& target, const MonitorSettings& sett
     report_ = {};
     report_.source = ReportSource::Monitor;
     report_.target = target;
-    report_.probe.size = settings_.packetSize;
+    const probe::ProbeMethod method = settings_.probing.method;
+    report_.probe.method = probe::methodWord(method);
+    // A SYN carries no data.
+    report_.probe.size = method == probe::ProbeMethod::Tcp ? 0 : settings_.packetSize;
+    if (method != probe::ProbeMethod::Icmp) report_.probe.port = settings_.probing.port;
     report_.started = std::chrono::system_clock::now();
     report_.end = {EndKind::NotStarted, ""};
     samples_.clear(static_cast<std::size_t>(
@@ -47,6 +53,7 @@ bool RouteMonitor::start(const ReportTarget& target, const MonitorSettings& sett
         return false;
     }
     std::string helper;
+    sender_.useProbing(settings_.probing);
     if (!sender_.open(helper)) {
         why = "Unable to Open an Icmp File Handle" + (helper.empty() ? "" : "\r\n\r\n" + helper);
         report_.end.reason = why;
@@ -151,8 +158,12 @@ void RouteMonitor::settle(const Pending& probe, const EchoResult& result) {
             if (address == reply.address) report_.hostNamed(address, name);
     }
     samples_.record(probe.round, probe.ttl, sampleOf(reply.roundTrip));
-    if (reply.kind == AnswerKind::EchoReply || reply.kind == AnswerKind::Unreachable) {
-        pathEndsAt(probe.ttl, reply.kind);
+    // A UDP or TCP probe is reached by what its destination answers, from whatever address.
+    if (reply.kind == AnswerKind::EchoReply ||
+        reachesDestination(settings_.probing.method, reply.kind)) {
+        pathEndsAt(probe.ttl, EndKind::Reached);
+    } else if (reply.kind == AnswerKind::Unreachable || reply.kind == AnswerKind::PortUnreachable) {
+        pathEndsAt(probe.ttl, EndKind::Unreachable);
     } else if (probe.ttl == endTtl_) {
         // A router where the path used to end: it is longer now, and the next round looks as
         // far as it may again.
@@ -160,9 +171,8 @@ void RouteMonitor::settle(const Pending& probe, const EchoResult& result) {
     }
 }
 
-void RouteMonitor::pathEndsAt(int ttl, AnswerKind kind) {
-    if (!endTtl_ || ttl <= endTtl_)
-        endKind_ = kind == AnswerKind::EchoReply ? EndKind::Reached : EndKind::Unreachable;
+void RouteMonitor::pathEndsAt(int ttl, EndKind kind) {
+    if (!endTtl_ || ttl <= endTtl_) endKind_ = kind;
     if (endTtl_ && ttl >= endTtl_) return;
     endTtl_ = ttl;
     // The TTLs beyond only met the end of the path again.

@@ -30,6 +30,7 @@ struct MonitorSettings {
     int packetSize = 32;          // data bytes of each probe
     std::chrono::milliseconds timeout{2400};  // a probe unanswered this long is lost
     int rounds = 0;                           // stop after this many; 0: until stopped
+    Probing probing{};                        // ICMP echo requests unless told
 };
 
 class RouteMonitor {
@@ -78,7 +79,7 @@ class RouteMonitor {
 
     void sendRound(Clock::time_point now);
     void settle(const Pending& probe, const EchoResult& result);
-    void pathEndsAt(int ttl, AnswerKind kind);
+    void pathEndsAt(int ttl, EndKind kind);
     void end(EndKind kind, const std::string& reason);
     int lastTtl() const { return endTtl_ ? endTtl_ : settings_.maxTtl; }
 

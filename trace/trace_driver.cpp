@@ -9,6 +9,7 @@
 #include "trace/hop_report.h"
 #include "trace/module1.h"
 #include "trace/packet_size.h"
+#include "trace/probe/probe_protocol.h"
 
 namespace trace {
 
@@ -17,11 +18,17 @@ namespace {
 constexpr const char* kServiceLostMessage =
     "The ICMP helper stopped answering, so the trace has ended.";
 const std::string kUnsentMessage = "Unable to send the echo request: ";
+const std::string kUnsentProbeMessage = "Unable to send the probe: ";
 
 }  // namespace
 
 TraceDriver::TraceDriver(TraceFields& fields, TraceServices services, int maxTtl)
     : fields_(fields), services_(services), maxTtl_(maxTtl) {}
+
+void TraceDriver::setProbing(const Probing& probing) {
+    probing_ = probing;
+    services_.echo.useProbing(probing);
+}
 
 TraceEnd TraceDriver::TraceRT() {
     struct Running {
@@ -30,6 +37,7 @@ TraceEnd TraceDriver::TraceRT() {
         ~Running() { flag = false; }
     } running(running_);
     stopRequested_ = false;
+    tracing_ = probing_;
     report_ = {};
     report_.started = std::chrono::system_clock::now();
     const TraceEnd end = run();
@@ -90,7 +98,10 @@ TraceEnd TraceDriver::run() {
     const std::string typedSize = fields_.text3();
     const PacketSize packet = normalisePacketSize(typedSize);
     if (packet.text != typedSize) fields_.setText3(packet.text);
-    report_.probe.size = packet.size;
+    report_.probe.method = probe::methodWord(tracing_.method);
+    // A SYN carries no data.
+    report_.probe.size = tracing_.method == probe::ProbeMethod::Tcp ? 0 : packet.size;
+    if (tracing_.method != probe::ProbeMethod::Icmp) report_.probe.port = tracing_.port;
 
     if (!Module1::StartSockets(services_.sockets)) {
         tell("Unable to initialize the Windows Sockets");
@@ -130,7 +141,7 @@ TraceEnd TraceDriver::run() {
         fields_.setText1(target);
         // Combo1 is read again for the header: the user may have typed meanwhile.
         report_.target.input = fields_.hostText();
-        fields_.setText4(reportHeader(report_.target.input));
+        fields_.setText4(reportHeader(report_.target.input, report_.probe));
         report_.rounds = 1;
         report_.hops.reserve(static_cast<std::size_t>(maxTtl_));
         end = probeRoute(destination, packet.size);
@@ -160,7 +171,9 @@ TraceEnd TraceDriver::probeRoute(const core::IpAddress& destination, int packetS
                     return TraceEnd::ServiceLost;
                 case EchoStatus::Unsent:
                     // Likewise a probe that never left: no hop could ever answer it.
-                    tell(kUnsentMessage + reply.unsent);
+                    tell((tracing_.method == probe::ProbeMethod::Icmp ? kUnsentMessage
+                                                                      : kUnsentProbeMessage) +
+                         reply.unsent);
                     return TraceEnd::Unsendable;
                 case EchoStatus::Silent:
                     if (++silent == kSilentAttempts) fields_.appendText4(timedOutLine(ttl));
@@ -183,6 +196,12 @@ TraceEnd TraceDriver::probeRoute(const core::IpAddress& destination, int packetS
                 fields_.appendText4(kCompletionLine);
                 return TraceEnd::Completed;
             }
+            // A UDP or TCP probe is reached by what its destination answers, from whatever
+            // address: one behind a NAT may answer from its own.
+            if (!missed && reachesDestination(tracing_.method, reply.reply.kind)) {
+                fields_.appendText4(kCompletionLine);
+                return TraceEnd::Completed;
+            }
             if (!missed) {
                 switch (reply.reply.kind) {
                     case AnswerKind::Unreachable:
@@ -194,11 +213,11 @@ TraceEnd TraceDriver::probeRoute(const core::IpAddress& destination, int packetS
                         report_.end.mtu = reply.reply.mtu;
                         return TraceEnd::PacketTooBig;
                     case AnswerKind::ParameterProblem:
-                        fields_.appendText4(kParameterProblemLine);
+                        fields_.appendText4(parameterProblemLine(report_.probe));
                         return TraceEnd::ParameterProblem;
                     case AnswerKind::EchoReply:
                     case AnswerKind::TimeExceeded:
-                    // The answers to UDP and TCP probes, which this trace does not send.
+                    // The answers that only UDP and TCP probes draw, which reach (above).
                     case AnswerKind::SynAck:
                     case AnswerKind::Reset:
                     case AnswerKind::UdpReply:

@@ -52,6 +52,10 @@ class TraceDriver {
     // maxTtl (1..kMaxTtl) is the last TTL probed.
     TraceDriver(TraceFields& fields, TraceServices services, int maxTtl = kMaxTtl);
 
+    // How the traces from now on send their probes (ICMP echo requests until told): a running
+    // trace keeps its own. The echo service is told at once, so that it can get ready for it.
+    void setProbing(const Probing& probing);
+    const Probing& probing() const { return probing_; }
     // One whole trace; reports its failures by message box, and a stop in the report.
     TraceEnd TraceRT();
     // Ends a running trace at once, also from inside fields.yield() or a pending probe: the
@@ -78,6 +82,8 @@ class TraceDriver {
     TraceFields& fields_;
     TraceServices services_;
     int maxTtl_;
+    Probing probing_;
+    Probing tracing_;  // the running trace's
     TraceReport report_;
     bool running_ = false;
     bool resolving_ = false;

@@ -41,6 +41,10 @@ inline Answer tooBig(std::string from, std::uint32_t mtu, std::int32_t rtt = 5) 
 inline Answer parameterProblem(std::string from, std::int32_t rtt = 5) {
     return {false, std::move(from), rtt, trace::AnswerKind::ParameterProblem};
 }
+// Any answer of kind, such as a UDP or TCP probe's from its destination.
+inline Answer answerOf(trace::AnswerKind kind, std::string from, std::int32_t rtt = 5) {
+    return {false, std::move(from), rtt, kind};
+}
 
 // The answers of each TTL's attempts in turn; attempts past a TTL's list stay silent.
 using Path = std::map<int, std::vector<Answer>>;
@@ -66,6 +70,9 @@ class ScriptedEcho final : public trace::EchoService {
     int unsentAtTtl = 0;         // the request of this TTL cannot be sent
     std::vector<SentProbe> sent;
 
+    trace::Probing probing;  // what useProbing was last told
+
+    void useProbing(const trace::Probing& p) override { probing = p; }
     bool open(std::string& whyOut) override {
         log_.push_back("echo open");
         attempts_.clear();

@@ -43,6 +43,9 @@ class ScriptedEchoSender final : public trace::EchoSender {
     std::vector<trace::TaggedOutcome> queued;  // what the next takeOutcomes() hands over
     int opens = 0;
     int closes = 0;
+    trace::Probing probing;  // what useProbing was last told
+
+    void useProbing(const trace::Probing& p) override { probing = p; }
 
     bool open(std::string& whyOut) override {
         ++opens;

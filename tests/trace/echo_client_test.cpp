@@ -211,6 +211,51 @@ TEST_F(EchoClientTest, RequestsCarryTtlDestinationSizeAndTimeout) {
               (probe::ProbeRequest{255, *core::parseIpAddress("10.0.0.1"), 128, 150ms}));
 }
 
+// A helper sends the method it was started for alone: one started ahead for another method is
+// replaced, and each request names the method and the port.
+TEST_F(EchoClientTest, ProbingChoosesTheHelpersMethodAndTheRequestsOptions) {
+    // Writes the arguments it was started with, then is the stand-in.
+    const char* script = "printf '%s\\n' \"$*\" >>\"$0.args\"; exec /bin/sh \"$1\" \"$0\" \"$2\"";
+    trace::ProbeEchoService service(
+        {"/bin/sh", "-c", script, logPath.string(), FAKE_PROBE, probe::readyLine("udp")}, waiter,
+        kQuick);
+    const auto arguments = [this] {
+        std::ifstream in(logPath.string() + ".args");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    service.useProbing({probe::ProbeMethod::Udp, 53});
+    service.prepare();
+    std::string why;
+    ASSERT_TRUE(service.open(why)) << why;
+    EXPECT_EQ(service.socketKind(), "udp");
+    probe(service);
+    service.close();
+    EXPECT_EQ(probe::parseRequest(requests().at(0)).request,
+              (probe::ProbeRequest{1, kTarget, 64, 150ms, probe::ProbeMethod::Udp, 53}));
+
+    // The spare prepare() starts now is a UDP one; a trace of TCP SYNs does not take it.
+    service.prepare();
+    service.useProbing({probe::ProbeMethod::Tcp, 443});
+    ASSERT_TRUE(service.open(why)) << why;
+    service.useProbing({});
+    service.prepare();
+    ASSERT_TRUE(service.open(why)) << why;
+    service.close();
+    // Started: the first UDP spare, the second, a TCP one in place of that, and an ICMP spare;
+    // each writes its arguments as it starts, a moment after.
+    const std::string udp = " --method=udp", tcp = " --method=tcp", icmp = "ready udp";
+    const std::vector<std::string> ends{udp, udp, tcp, icmp};
+    for (int i = 0; i < 200 && arguments().size() < ends.size(); ++i)
+        std::this_thread::sleep_for(10ms);
+    const auto started = arguments();
+    ASSERT_EQ(started.size(), ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        EXPECT_TRUE(started[i].ends_with(ends[i])) << started[i];
+    std::filesystem::remove(logPath.string() + ".args");
+}
+
 TEST_F(EchoClientTest, HelperThatDiesGivesNoRepliesUntilOpenedAgain) {
     trace::ProbeEchoService service(helper(probe::readyLine("ping"), {kHopLine, "@exit"}), waiter,
                                     kQuick);

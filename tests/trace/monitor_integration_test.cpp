@@ -12,6 +12,7 @@
 #include "tests/net/netns_chain.h"
 #include "trace/honest_loss.h"
 #include "trace/monitor_runner.h"
+#include "trace/probe/probe_protocol.h"
 #include "trace/probe_echo_sender.h"
 #include "trace/route_monitor.h"
 
@@ -61,6 +62,32 @@ class MonitorInChain : public ::testing::TestWithParam<bool> {
     std::unique_ptr<trace::ProbeEchoSender> sender_;
     std::unique_ptr<trace::RouteMonitor> monitor_;
 };
+
+// Rounds of UDP and of TCP SYN probes, all of a round in flight together, each answer matched
+// to its own probe: every hop answers every round, and the path ends at a target that drops
+// echo requests.
+TEST_P(MonitorInChain, UdpAndTcpRoundsReachATargetThatDropsEcho) {
+    const auto chain = makeChain({.routers = 4, .dropEcho = true});
+    for (const trace::Probing probing :
+         {trace::Probing{probe::ProbeMethod::Udp, 33434}, {probe::ProbeMethod::Tcp, 443}}) {
+        SCOPED_TRACE(probe::methodWord(probing.method));
+        trace::MonitorSettings settings = kFast;
+        settings.rounds = 10;
+        settings.probing = probing;
+        start(*chain, settings);
+        const trace::TraceReport& report = run();
+        EXPECT_EQ(report.end.kind, trace::EndKind::Reached);
+        ASSERT_EQ(report.hops.size(), static_cast<std::size_t>(chain->hops()));
+        for (const trace::ReportHop& hop : report.hops) {
+            EXPECT_EQ(hop.received(), hop.sent) << "ttl " << hop.ttl;
+            ASSERT_EQ(hop.hosts.size(), 1u) << "ttl " << hop.ttl;
+            const std::string expected = hop.ttl < chain->hops()
+                                             ? chain->routerAddresses()[hop.ttl - 1]
+                                             : chain->targetAddress();
+            EXPECT_EQ(core::ipText(hop.hosts[0].address), expected) << "ttl " << hop.ttl;
+        }
+    }
+}
 
 TEST_P(MonitorInChain, ARouterDroppingHalfItsAnswersShowsItMutedAndNoOtherHopLoses) {
     const auto chain = makeChain({.routers = 4, .lossyRouter = 2});

@@ -11,6 +11,7 @@
 
 #include "tests/support/scripted_echo_sender.h"
 #include "trace/honest_loss.h"
+#include "trace/probe/probe_protocol.h"
 
 namespace {
 
@@ -382,6 +383,48 @@ TEST(RouteMonitorRounds, HowItEnds) {
         m.monitor.collect(m.now);
         EXPECT_EQ(m.monitor.report().end.kind, EndKind::Failed);
         EXPECT_TRUE(m.monitor.report().hops.empty());
+    }
+}
+
+// UDP and TCP rounds: the sender is told the method and port, and the path ends where the
+// destination answers, from whatever address; ICMP's port unreachable is an unreachable.
+TEST(RouteMonitorRounds, UdpAndTcpProbesEndThePathWhereTheirDestinationAnswers) {
+    using K = trace::AnswerKind;
+    using probe::ProbeMethod;
+    const struct {
+        const char* name;
+        trace::Probing probing;
+        K kind;  // what TTL 3 answers
+        const char* from;
+        EndKind end;
+    } cases[] = {
+        {"UDP port unreachable",
+         {ProbeMethod::Udp, 33434},
+         K::PortUnreachable,
+         kTarget.c_str(),
+         EndKind::Reached},
+        {"TCP RST from a NAT's address",
+         {ProbeMethod::Tcp, 443},
+         K::Reset,
+         "198.51.100.7",
+         EndKind::Reached},
+        {"TCP SYN-ACK", {ProbeMethod::Tcp, 80}, K::SynAck, kTarget.c_str(), EndKind::Reached},
+        {"ICMP port unreachable", {}, K::PortUnreachable, kTarget.c_str(), EndKind::Unreachable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Monitor m;
+        m.sender.path = [&c](int ttl, int) {
+            return ttl < 3 ? cleanPath(ttl, 0) : answered(c.from, 1000, c.kind);
+        };
+        ASSERT_TRUE(m.start({.rounds = 2, .probing = c.probing}));
+        EXPECT_EQ(m.sender.probing, c.probing);
+        m.rounds(3);
+        EXPECT_EQ(m.monitor.endTtl(), 3);
+        EXPECT_EQ(m.monitor.report().end.kind, c.end);
+        EXPECT_EQ(m.monitor.report().probe.method, probe::methodWord(c.probing.method));
+        EXPECT_EQ(m.monitor.report().probe.port,
+                  c.probing.port ? std::optional<int>(c.probing.port) : std::nullopt);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/fake_waiter.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/scripted_echo.h"
+#include "trace/probe/probe_protocol.h"
 #include "trace/report_text.h"
 
 namespace {
@@ -192,6 +193,119 @@ INSTANTIATE_TEST_SUITE_P(
                                "\r\nDestination unreachable.",
                                TraceEnd::Unreachable}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// UDP and TCP probes: reached by what the destination answers, from whatever address (one behind
+// a NAT may answer from its own); every other rule as for ICMP. The port unreachable that
+// reaches a UDP or TCP probe is an ICMP trace's unreachable.
+struct MethodScenario {
+    const char* name;
+    trace::Probing probing;
+    Path path;
+    std::string report;  // after the header
+    TraceEnd end;
+};
+void PrintTo(const MethodScenario& c, std::ostream* os) { *os << c.name; }
+
+class MethodScenarioTest : public TraceDriverTest,
+                           public ::testing::WithParamInterface<MethodScenario> {};
+
+TEST_P(MethodScenarioTest, ReportAndEnd) {
+    const MethodScenario& s = GetParam();
+    driver.setProbing(s.probing);
+    EXPECT_EQ(echo.probing, s.probing);
+    echo.path = s.path;
+
+    EXPECT_EQ(driver.TraceRT(), s.end);
+
+    const bool icmp = s.probing.method == probe::ProbeMethod::Icmp;
+    const std::string how = s.probing.method == probe::ProbeMethod::Udp ? " with UDP to port "
+                            : icmp                                      ? ""
+                                                                        : " with TCP SYN to port ";
+    const std::string header = "Tracing Route to example.test" +
+                               (icmp ? "" : how + std::to_string(s.probing.port)) + ":\r\n\r\n";
+    EXPECT_EQ(fields.t4, header + s.report);
+    EXPECT_EQ(trace::reportText(driver.report()), shown());
+    EXPECT_EQ(driver.report().probe.method, probe::methodWord(s.probing.method));
+    EXPECT_EQ(driver.report().probe.port, icmp ? std::nullopt : std::optional<int>(s.probing.port));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+using K = trace::AnswerKind;
+const trace::Probing kUdp{probe::ProbeMethod::Udp, 33434};
+const trace::Probing kTcp{probe::ProbeMethod::Tcp, 443};
+const std::string kTwoHops =
+    "Hop #\t1\t<10 ms\t10.0.0.1\r\n"
+    "Hop #\t2\t20 ms\t";
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, MethodScenarioTest,
+    ::testing::Values(
+        MethodScenario{"UdpPortUnreachableReaches",
+                       kUdp,
+                       {{1, {router("10.0.0.1", 1)}},
+                        {2, {test::answerOf(K::PortUnreachable, "192.0.2.9", 20)}}},
+                       kTwoHops + "192.0.2.9\r\n" + kComplete,
+                       TraceEnd::Completed},
+        MethodScenario{
+            "UdpReplyReaches",
+            kUdp,
+            {{1, {router("10.0.0.1", 1)}}, {2, {test::answerOf(K::UdpReply, "192.0.2.9", 20)}}},
+            kTwoHops + "192.0.2.9\r\n" + kComplete,
+            TraceEnd::Completed},
+        MethodScenario{
+            "TcpSynAckReaches",
+            kTcp,
+            {{1, {router("10.0.0.1", 1)}}, {2, {test::answerOf(K::SynAck, "192.0.2.9", 20)}}},
+            kTwoHops + "192.0.2.9\r\n" + kComplete,
+            TraceEnd::Completed},
+        // Not the address in Text1: a load balancer's, or a NAT's that answers for the target.
+        MethodScenario{
+            "TcpResetFromAnotherAddressReaches",
+            kTcp,
+            {{1, {router("10.0.0.1", 1)}}, {2, {test::answerOf(K::Reset, "198.51.100.7", 20)}}},
+            kTwoHops + "198.51.100.7\r\n" + kComplete,
+            TraceEnd::Completed},
+        MethodScenario{"TcpPortUnreachableReaches",
+                       kTcp,
+                       {{1, {router("10.0.0.1", 1)}},
+                        {2, {test::answerOf(K::PortUnreachable, "192.0.2.9", 20)}}},
+                       kTwoHops + "192.0.2.9\r\n" + kComplete,
+                       TraceEnd::Completed},
+        MethodScenario{"UdpTimeExceededFromTheTargetsAddressIsAHop",
+                       kUdp,
+                       {{1, {router("10.0.0.1", 1)}},
+                        {2, {router("192.0.2.9", 20)}},
+                        {3, {test::answerOf(K::PortUnreachable, "192.0.2.9", 30)}}},
+                       kTwoHops + "192.0.2.9\r\nHop #\t3\t30 ms\t192.0.2.9\r\n" + kComplete,
+                       TraceEnd::Completed},
+        MethodScenario{"UdpHostUnreachableEndsAsUnreachable",
+                       kUdp,
+                       {{1, {router("10.0.0.1", 1)}}, {2, {unreachable("10.0.0.2", 20)}}},
+                       kTwoHops + "10.0.0.2\r\n\r\nDestination unreachable.",
+                       TraceEnd::Unreachable},
+        MethodScenario{"TcpParameterProblemNamesTheSyn",
+                       kTcp,
+                       {{1, {router("10.0.0.1", 1)}}, {2, {parameterProblem("10.0.0.2", 20)}}},
+                       kTwoHops + "10.0.0.2\r\n\r\nParameter problem: a node could not process the "
+                                  "TCP SYN probe's header.",
+                       TraceEnd::ParameterProblem},
+        MethodScenario{"IcmpPortUnreachableStaysUnreachable",
+                       {},
+                       {{1, {router("10.0.0.1", 1)}},
+                        {2, {test::answerOf(K::PortUnreachable, "192.0.2.9", 20)}}},
+                       kTwoHops + "192.0.2.9\r\n\r\nDestination unreachable.",
+                       TraceEnd::Unreachable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TraceDriverTest, TcpReportsNoDataSize) {
+    driver.setProbing(kTcp);
+    echo.path = {{1, {test::answerOf(K::SynAck, "192.0.2.9")}}};
+    driver.TraceRT();
+    EXPECT_EQ(driver.report().probe.size, 0);
+    driver.setProbing(kUdp);
+    driver.TraceRT();
+    EXPECT_EQ(driver.report().probe.size, 32);
+}
 
 TEST_F(TraceDriverTest, TwoHundredFiftyFiveHopsWithoutTheTarget) {
     std::string lines;
