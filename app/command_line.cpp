@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 
+#include "trace/probe/probe_protocol.h"
+
 namespace app {
 
 namespace {
@@ -15,9 +17,13 @@ constexpr OptionHelp kOptions[] = {
     {"format", "format", "The report as text (the default), csv or json."},
     {"names", "", "Adds the routers' names, as View > Hop Names does."},
     {"max-ttl", "ttl", "Probes up to TTL ttl (1 to 255; 255 if not given)."},
+    {"probe", "method",
+     "Probes with icmp echo requests (the default), udp datagrams or tcp SYNs, for paths that "
+     "drop ICMP."},
+    {"port", "port", "The udp or tcp probes' destination port (33434 for udp, 80 for tcp)."},
 };
 // Options of traces still to come: refused, not ignored.
-constexpr const char* kNotYet[] = {"probe", "port", "rounds", "interval"};
+constexpr const char* kNotYet[] = {"rounds", "interval"};
 constexpr const char* kForTheWindows[] = {"-h", "--help", "--help-all", "-v", "--version"};
 
 // The option an argument names ("--name" or "--name=value"), without its dashes; empty for an
@@ -38,12 +44,13 @@ bool takesValue(const std::string& name) {
     return true;  // those still to come
 }
 
-std::optional<int> ttlOf(const std::string& text) {
-    int ttl = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ttl);
-    if (error != std::errc() || end != text.data() + text.size() || ttl < 1 || ttl > 255)
+// A decimal number from 1 to max.
+std::optional<int> numberOf(const std::string& text, int max) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < 1 || number > max)
         return std::nullopt;
-    return ttl;
+    return number;
 }
 
 CommandLine usage(std::string problem) {
@@ -95,12 +102,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         } else if (name == "names") {
             line.trace.names = true;
         } else if (name == "max-ttl") {
-            const auto ttl = ttlOf(value);
+            const auto ttl = numberOf(value, 255);
             if (!ttl) return usage("--max-ttl is a number from 1 to 255, not " + value);
             line.trace.maxTtl = *ttl;
+        } else if (name == "probe") {
+            const auto method = probe::parseMethod(value);
+            if (!method) return usage("--probe is icmp, udp or tcp, not " + value);
+            line.trace.probing.method = *method;
+        } else if (name == "port") {
+            const auto port = numberOf(value, 65535);
+            if (!port) return usage("--port is a number from 1 to 65535, not " + value);
+            line.trace.probing.port = static_cast<std::uint16_t>(*port);
         }
     }
     if (line.trace.host.empty()) return usage("these options go with --trace HOST");
+    trace::Probing& probing = line.trace.probing;
+    if (probing.method == probe::ProbeMethod::Icmp && probing.port)
+        return usage("--port goes with --probe udp or tcp");
+    if (!probing.port) probing.port = probe::defaultPort(probing.method);
     return line;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "trace/echo_service.h"
 #include "trace/report_format.h"
 
 namespace app {
@@ -14,6 +15,7 @@ struct TraceCommand {
     trace::ReportFormat format = trace::ReportFormat::Text;
     bool names = false;
     int maxTtl = 255;
+    trace::Probing probing;  // ICMP unless --probe says otherwise
 };
 
 struct CommandLine {

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -42,6 +44,7 @@
 #include "dns/frm_mx_query.h"
 #include "trace/about_trace_route.h"
 #include "trace/hop_report.h"
+#include "trace/probe/probe_protocol.h"
 #include "trace/report_csv.h"
 #include "trace/report_format.h"
 #include "trace/report_json.h"
@@ -63,8 +66,25 @@
 
 namespace {
 
-// Where the View menu's choice is remembered across runs.
+// Where the View menu's choices are remembered across runs.
 QString hopNamesSetting() { return QStringLiteral("View/HopNames"); }
+QString probeMethodSetting() { return QStringLiteral("View/Probe"); }
+// Each method's own port: a UDP port is seldom a TCP one.
+QString probePortSetting(probe::ProbeMethod method) {
+    return QStringLiteral("View/ProbePort/") + QString::fromLatin1(probe::methodWord(method));
+}
+
+trace::Probing savedProbing() {
+    const QSettings settings;
+    const auto method =
+        probe::parseMethod(
+            settings.value(probeMethodSetting(), QStringLiteral("icmp")).toString().toStdString())
+            .value_or(probe::ProbeMethod::Icmp);
+    if (method == probe::ProbeMethod::Icmp) return {};
+    const int port = settings.value(probePortSetting(method), probe::defaultPort(method)).toInt();
+    return {method, static_cast<std::uint16_t>(
+                        port >= 1 && port <= 65535 ? port : probe::defaultPort(method))};
+}
 
 const QEvent::Type kTracePainted = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -124,6 +144,7 @@ Form1::Form1(AppServices services, QWidget* parent)
     const bool names = QSettings().value(hopNamesSetting(), false).toBool();
     mnuViewHopNames->setChecked(names);
     hopNames_.show(names);
+    useProbing(savedProbing());
     Form_Load();
     prepareNextTrace();
     // Once the window has painted: the first trace's own paints then draw nothing for the first
@@ -264,6 +285,25 @@ void Form1::buildMenus() {
     mnuViewHopNames->setCheckable(true);
     mnuView->addAction(mnuViewHopNames);
     connect(mnuViewHopNames, &QAction::triggered, this, &Form1::mnuViewHopNames_Click);
+    // Radio items: a screen reader hears which is checked.
+    auto* mnuViewProbe = new QMenu(QStringLiteral("Probe"), mnuView);
+    ui::announceCheckableItems(mnuViewProbe);
+    mnuViewProbe->setObjectName(QStringLiteral("mnuViewProbe"));
+    mnuView->addMenu(mnuViewProbe)->setObjectName(QStringLiteral("mnuViewProbe"));
+    auto* methods = new QActionGroup(mnuViewProbe);
+    for (const auto& [name, caption, method] :
+         {std::tuple{"mnuViewProbeIcmp", "&ICMP Echo", probe::ProbeMethod::Icmp},
+          {"mnuViewProbeUdp", "&UDP", probe::ProbeMethod::Udp},
+          {"mnuViewProbeTcp", "&TCP SYN", probe::ProbeMethod::Tcp}}) {
+        QAction* item = addMenuItem(mnuViewProbe, name, QString::fromLatin1(caption));
+        item->setCheckable(true);
+        item->setData(static_cast<int>(method));
+        methods->addAction(item);
+    }
+    connect(methods, &QActionGroup::triggered, this, &Form1::mnuViewProbe_Click);
+    separator(mnuViewProbe, "mnuViewProbeLine");
+    mnuViewProbePort = addMenuItem(mnuViewProbe, "mnuViewProbePort", QStringLiteral("Port..."));
+    connect(mnuViewProbePort, &QAction::triggered, this, &Form1::mnuViewProbePort_Click);
 
     QMenu* mnuHelp = menu(menuBar(), "mnuHelp", QStringLiteral("&Help"));
     connect(addMenuItem(mnuHelp, "mnuHelpLoggedIn", QStringLiteral("Logged In User")),
@@ -355,6 +395,48 @@ void Form1::cmdStop_Click() {
 void Form1::mnuViewHopNames_Click(bool checked) {
     QSettings().setValue(hopNamesSetting(), checked);
     hopNames_.show(checked);
+}
+
+void Form1::useProbing(const trace::Probing& probing) {
+    driver_->setProbing(probing);
+    const auto method = static_cast<int>(probing.method);
+    for (QAction* item : findChild<QMenu*>(QStringLiteral("mnuViewProbe"))->actions())
+        if (item->isCheckable()) item->setChecked(item->data().toInt() == method);
+    // ICMP has no port.
+    mnuViewProbePort->setEnabled(probing.method != probe::ProbeMethod::Icmp);
+}
+
+void Form1::mnuViewProbe_Click(QAction* item) {
+    const auto method = static_cast<probe::ProbeMethod>(item->data().toInt());
+    QSettings settings;
+    settings.setValue(probeMethodSetting(), QString::fromLatin1(probe::methodWord(method)));
+    useProbing(savedProbing());
+    // The helper started ahead for the next trace sends the method it was started for alone.
+    prepareNextTrace();
+}
+
+void Form1::mnuViewProbePort_Click() {
+    const trace::Probing probing = driver_->probing();
+    // Window-modal and not waited for: traces and the other windows go on meanwhile.
+    auto* dialog = new QInputDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("dlgProbePort"));
+    ui::useDesignFont(dialog);
+    dialog->setWindowTitle(QStringLiteral("Port"));
+    dialog->setLabelText(QStringLiteral("Destination port of the %1:")
+                             .arg(probing.method == probe::ProbeMethod::Udp
+                                      ? QStringLiteral("UDP datagrams")
+                                      : QStringLiteral("TCP SYNs")));
+    dialog->setInputMode(QInputDialog::IntInput);
+    dialog->setIntRange(1, 65535);
+    dialog->setIntValue(probing.port);
+    connect(dialog, &QInputDialog::intValueSelected, this,
+            [this, method = probing.method](int port) {
+                QSettings().setValue(probePortSetting(method), port);
+                // Chosen for a method no longer chosen, it waits for that method's next turn.
+                if (driver_->probing().method == method) useProbing(savedProbing());
+            });
+    dialog->open();
 }
 
 void Form1::enableReportCommands() {

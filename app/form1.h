@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "trace/echo_service.h"
 #include "trace/hop_names.h"
 #include "trace/trace_fields.h"
 #include "ui/event_loop_waiter.h"
@@ -58,6 +59,9 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     void mnuFileLoggedInUsers_Click();
     void mnuHelpLoggedIn_Click();
     void mnuViewHopNames_Click(bool checked);
+    // View > Probe: the method of the traces to come, and its port (UDP's, TCP's), remembered.
+    void mnuViewProbe_Click(QAction* item);
+    void mnuViewProbePort_Click();
     // The last trace as a text, CSV or JSON file; the format follows the dialog's filter and
     // the name's extension.
     void mnuFileSaveReport_Click();
@@ -80,6 +84,8 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption);
     // Save and Copy act on what the last trace found, once it has begun probing, not during one.
     void enableReportCommands();
+    // The traces from now on send their probes this way; the menu shows it.
+    void useProbing(const trace::Probing& probing);
 
     // The trace's view of the controls.
     std::string hostText() const override;
@@ -143,6 +149,7 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     QLabel* Label3;
     QLabel* Label4;
     QAction* mnuViewHopNames;
+    QAction* mnuViewProbePort;
     QAction* mnuFileSaveReport;
     QAction* mnuEditCopyReport;
 

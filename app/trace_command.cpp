@@ -112,6 +112,8 @@ int runTraceCommand(const TraceCommand& command) {
     if (command.format == trace::ReportFormat::Json) json.emplace(programFile("ostrelle-json.so"));
     InterruptWaiter waiter;
     trace::ProbeEchoService echo({programFile("ostrelle-probe")}, waiter);
+    // The helper started now is of the trace's method, so the trace takes it.
+    echo.useProbing(command.probing);
     echo.prepare();
 
     core::NullSocketLibrary sockets;
@@ -119,6 +121,7 @@ int runTraceCommand(const TraceCommand& command) {
     ErrorLines errors;
     CommandFields fields(command.host);
     trace::TraceDriver driver(fields, {sockets, resolver, waiter, echo, errors}, command.maxTtl);
+    driver.setProbing(command.probing);
     waiter.onInterrupt([&driver] { driver.stop(); });
     std::optional<CommandNames> names;
     if (command.names) names.emplace(fields, driver.report());

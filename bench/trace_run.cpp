@@ -1,8 +1,11 @@
 // Runs one route trace through the main window, headless, and prints what the window shows.
-//   trace_run [--netns NAME] [--probe PATH] [--names] [--capture IFACE] [--no-ticker] HOST
+//   trace_run [--netns NAME] [--probe PATH] [--method icmp|udp|tcp] [--port N] [--names]
+//             [--capture IFACE] [--no-ticker] HOST
 //   (offscreen, unless QT_QPA_PLATFORM says)
 // With --netns the ICMP helper runs inside that network namespace (the benchmark's topology);
-// --probe runs another helper than the build's, such as the installed one; --names turns View >
+// --probe runs another helper than the build's, such as the installed one; --method and --port
+// choose View > Probe's method and port (ICMP unless given; --capture sees ICMP alone, so its
+// stages are of ICMP traces); --names turns View >
 // Hop Names on first and waits for the names after the trace (its settings are its own, so the
 // option starts off and the user's stay as they are).
 // Prints Text4, the lines "Text1: ..." and "List1: ..." and last "elapsed_ms: ..." (from the click
@@ -172,6 +175,8 @@ int main(int argc, char* argv[]) {
     bool names = false;
     bool ticking = true;
     const char* interface = nullptr;
+    std::string method = "icmp";
+    int port = 0;
     int arg = 1;
     // Options come before the host.
     while (arg + 1 < argc) {
@@ -190,14 +195,20 @@ int main(int argc, char* argv[]) {
         } else if (arg + 2 < argc && std::strcmp(argv[arg], "--probe") == 0) {
             probe = argv[arg + 1];
             arg += 2;
+        } else if (arg + 2 < argc && std::strcmp(argv[arg], "--method") == 0) {
+            method = argv[arg + 1];
+            arg += 2;
+        } else if (arg + 2 < argc && std::strcmp(argv[arg], "--port") == 0) {
+            port = std::atoi(argv[arg + 1]);
+            arg += 2;
         } else {
             break;
         }
     }
     if (arg + 1 != argc) {
         std::fprintf(stderr,
-                     "usage: trace_run [--netns NAME] [--probe PATH] [--names] [--capture IFACE] "
-                     "[--no-ticker] HOST\n");
+                     "usage: trace_run [--netns NAME] [--probe PATH] [--method icmp|udp|tcp] "
+                     "[--port N] [--names] [--capture IFACE] [--no-ticker] HOST\n");
         return 2;
     }
     bench::WireCapture capture;
@@ -214,6 +225,11 @@ int main(int argc, char* argv[]) {
     QTemporaryDir settings;
     QCoreApplication::setOrganizationName(QStringLiteral("Ostrelle"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    // As View > Probe leaves them, read when the window opens.
+    QSettings().setValue(QStringLiteral("View/Probe"), QString::fromStdString(method));
+    if (port)
+        QSettings().setValue(QStringLiteral("View/ProbePort/") + QString::fromStdString(method),
+                             port);
     bench::PrintedMessages messages;
     ui::setMessageSink(&messages);
 

@@ -5,8 +5,9 @@
 # each figure beside traceroute's and the floor (the sum of the hops' own round trips, measured
 # here with single pings), with the ratios and the targets; then the stages of a trace as its
 # probes crossed the client's link (press to first probe, answer to next probe, last answer to
-# painted), the CPU time of the window and its helper per trace beside traceroute's, and on the
-# clean chains the trace with View > Hop Names on beside the same trace with it off.
+# painted), the CPU time of the window and its helper per trace beside traceroute's, on the
+# clean chains the trace with View > Hop Names on beside the same trace with it off, and the
+# trace with UDP and with TCP SYN probes (View > Probe) beside traceroute -U and -T.
 #   bench/trace_vs_peers.sh [BUILD_DIR] [RUNS] [BASE_BUILD_DIR]      (root: it builds namespaces)
 # Every program is timed from inside the client's namespace with nothing of ours in the timed
 # span: the window's trace by trace_run itself (from the click's release until the last line is
@@ -106,6 +107,24 @@ peer() {
     awk '$NF == "ms" {s += $(NF - 1)} END {printf "%.3f\n", s}' "$work/out" >>"$work/$name.rtt"
 }
 
+# method NAME METHOD: one trace through the window with UDP or TCP SYN probes (View > Probe, to
+# traceroute's ports for them: 33434, 80) and one traceroute -U or -T of the same probes, each
+# as a whole, inside the client namespace; appends "NAME METHOD trace_shown traceroute_wall" to
+# $work/methods.
+method() {
+    local name=$1 method=$2 six=() option shown wall
+    [[ $name == *6 ]] && six=(-6)
+    option=-U
+    [ "$method" = tcp ] && option=-T
+    in_client "$name" "$build/bench/trace_run" --method "$method" "$(target_of "$name")" \
+        >/dev/null 2>"$work/err"
+    shown=$(figure shown_ms "$work/err")
+    in_client "$name" "$build/bench/peer_run" traceroute "${six[@]}" "$option" -n -q 1 -N 1 \
+        -m 255 "$(target_of "$name")" >/dev/null 2>"$work/err"
+    wall=$(figure wall_ms "$work/err")
+    echo "$name $method $shown $wall" >>"$work/methods"
+}
+
 # hops NAME: one ping of every hop; its round trip goes to $work/NAME.hop.K.
 hops() {
     local name=$1 k=0 hop
@@ -164,6 +183,7 @@ for ((i = 0; i < runs; i++)); do
     for name in "${names[@]}"; do
         steps+=("trace $name $build ours" "peer $name")
         [[ $name == slow* ]] || steps+=("hops $name")
+        [[ $name == clean* ]] && steps+=("method $name udp" "method $name tcp")
         [ -n "$base" ] && steps+=("trace $name $base base")
     done
     n=${#steps[@]}
@@ -328,3 +348,33 @@ awk -v runs="$runs" '
             printf "%-40s %9.2f %11s %7s  %s\n", "    after the last line was written, ms", end[f], "", "", ""
         }
     }' "$work"/*.names
+
+awk -v runs="$runs" -v routers="$routers" '
+    function sortn(a, n,    i, j, t) {
+        for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+    }
+    function at(a, n, q,    x, lo) {
+        sortn(a, n); x = 1 + q * (n - 1); lo = int(x)
+        return lo >= n ? a[n] : a[lo] + (x - lo) * (a[lo + 1] - a[lo])
+    }
+    $3 >= 0 && $4 > 0 {
+        k = $1 SUBSEP $2; n[k]++
+        ours[k, n[k]] = $3; peer[k, n[k]] = $4; ratio[k, n[k]] = $3 / $4
+    }
+    END {
+        printf "\nUDP and TCP SYN probes (View > Probe) on the clean chains, %d routers, against traceroute -U and -T, each timed as a whole: medians of %d runs\n", routers, runs
+        printf "%-40s %9s %11s %7s %13s  %s\n", "", "trace", "traceroute", "ratio", "p25..p75", "target"
+        for (f = 4; f <= 6; f += 2) {
+            printf "IPv%d\n", f
+            for (m = 1; m <= 2; m++) {
+                method = (m == 1) ? "udp" : "tcp"
+                k = ((f == 6) ? "clean6" : "clean") SUBSEP method
+                if (!n[k]) continue
+                for (i = 1; i <= n[k]; i++) { o[i] = ours[k, i]; p[i] = peer[k, i]; r[i] = ratio[k, i] }
+                printf "%-40s %9.3f %11.3f %7.3f %13s  %s\n",
+                    sprintf("  %s: the last line painted, ms", (m == 1) ? "UDP, port 33434" : "TCP SYN, port 80"),
+                    at(o, n[k], 0.5), at(p, n[k], 0.5), at(r, n[k], 0.5),
+                    sprintf("%.3f..%.3f", at(r, n[k], 0.25), at(r, n[k], 0.75)), "ratio <= 1.0"
+            }
+        }
+    }' "$work/methods"

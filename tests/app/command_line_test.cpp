@@ -56,6 +56,27 @@ TEST(CommandLine, TraceOptionsInAnyOrderAndEitherSpelling) {
     }
 }
 
+// The method's own port unless --port gives one.
+TEST(CommandLine, ProbeAndPort) {
+    using probe::ProbeMethod;
+    const struct {
+        std::vector<std::string> args;
+        trace::Probing probing;
+    } cases[] = {
+        {{"--trace", "h"}, {}},
+        {{"--trace", "h", "--probe", "icmp"}, {}},
+        {{"--trace", "h", "--probe=udp"}, {ProbeMethod::Udp, 33434}},
+        {{"--probe", "tcp", "--trace", "h"}, {ProbeMethod::Tcp, 80}},
+        {{"--trace", "h", "--port", "443", "--probe", "tcp"}, {ProbeMethod::Tcp, 443}},
+        {{"--trace", "h", "--probe", "udp", "--port=65535"}, {ProbeMethod::Udp, 65535}},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = app::parseCommandLine(c.args);
+        ASSERT_EQ(line.mode, Mode::Trace) << line.problem;
+        EXPECT_EQ(line.trace.probing, c.probing) << ::testing::PrintToString(c.args);
+    }
+}
+
 TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
     const struct {
         std::vector<std::string> args;
@@ -74,9 +95,17 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"--trace", "h", "extra"}, "unexpected argument extra"},
         {{"--trace", "h", "-platform", "offscreen"}, "unknown option -platform"},
         {{"--trace", "a", "--trace", "b"}, "--trace is given twice"},
-        // Options of probes and of the route monitor still to come are refused, not ignored.
-        {{"--trace", "h", "--probe", "udp"}, "--probe is not available yet"},
-        {{"--trace", "h", "--port=53"}, "--port is not available yet"},
+        {{"--trace", "h", "--probe", "sctp"}, "--probe is icmp, udp or tcp, not sctp"},
+        {{"--trace", "h", "--probe=UDP"}, "--probe is icmp, udp or tcp, not UDP"},
+        {{"--trace", "h", "--port=53"}, "--port goes with --probe udp or tcp"},
+        {{"--trace", "h", "--probe", "icmp", "--port", "53"},
+         "--port goes with --probe udp or tcp"},
+        {{"--trace", "h", "--probe", "tcp", "--port", "0"},
+         "--port is a number from 1 to 65535, not 0"},
+        {{"--trace", "h", "--probe", "tcp", "--port", "65536"},
+         "--port is a number from 1 to 65535, not 65536"},
+        {{"--trace", "h", "--probe", "udp", "--port"}, "--port needs a value"},
+        // Options of the route monitor still to come are refused, not ignored.
         {{"--rounds", "10", "--trace", "h"}, "--rounds is not available yet"},
         {{"--trace", "h", "--interval", "1"}, "--interval is not available yet"},
     };

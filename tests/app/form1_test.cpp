@@ -143,7 +143,7 @@ TEST_F(Form1Test, MenuTreeHasItsCaptionsAndNames) {
     expectItems("mnuHelpAbout", {{"mnuHelpAboutTraceRoute", "Trace Route"}});
     expectItems("mnuEdit", {{"mnuEditCopyReport", "&Copy Report",
                              QKeySequence::fromString("Ctrl+Shift+C"), false}});
-    expectItems("mnuView", {{"mnuViewHopNames", "Hop &Names"}});
+    expectItems("mnuView", {{"mnuViewHopNames", "Hop &Names"}, {"mnuViewProbe", "Probe"}});
     EXPECT_TRUE(action("mnuViewHopNames")->isCheckable());
     EXPECT_FALSE(action("mnuViewHopNames")->isChecked());  // at first start
 }

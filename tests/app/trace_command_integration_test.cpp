@@ -122,6 +122,32 @@ TEST_P(TraceCommand, JsonHopsAreTraceroutesThroughASilentRouter) {
     EXPECT_LT(first["last_ms"].toDouble(), 100.0);
 }
 
+// Where the target drops echo requests, UDP and TCP probes reach it, as traceroute's do.
+TEST_P(TraceCommand, UdpAndTcpReachATargetThatDropsEchoAsTraceroutesDo) {
+    NetnsChain chain(options({.routers = 3, .dropEcho = true}));
+    const struct {
+        const char* probe;
+        const char* port;
+        std::vector<std::string> traceroute;
+    } cases[] = {{"udp", "33434", {"-U", "-p", "33434"}}, {"tcp", "443", {"-T", "-p", "443"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.probe);
+        const Finished run = ostrelle(chain, {"--trace", chain.targetAddress(), "--probe", c.probe,
+                                              "--port", c.port, "--format", "json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const QJsonObject d = document(run);
+        std::string output;
+        const auto traced = chain.tracerouteHops(&output, c.traceroute);
+        ASSERT_TRUE(traced) << "traceroute is not installed";
+        EXPECT_EQ(jsonHops(d), *traced) << run.out << output;
+        EXPECT_EQ(jsonHops(d).back(), chain.targetAddress());
+        EXPECT_EQ(d["end"].toObject()["kind"], "reached");
+        const QJsonObject probe = d["probe"].toObject();
+        EXPECT_EQ(probe["method"], c.probe);
+        EXPECT_EQ(probe["port"].toInt(), std::stoi(c.port));
+    }
+}
+
 TEST_P(TraceCommand, CsvHopsAreTraceroutesAndMaxTtlCutsThemShort) {
     NetnsChain chain(options());
     const Finished run = ostrelle(chain, {"--format=csv", "--trace", chain.targetAddress()});
