@@ -15,6 +15,7 @@ namespace dns {
 class MxQueryContext;
 }  // namespace dns
 namespace trace {
+class EchoSender;
 class EchoService;
 }  // namespace trace
 
@@ -26,4 +27,8 @@ struct AppServices {
     connection::ConnectedStateSource& connectedState;
     accounts::AccountServices accounts;
     core::NameLookups& names;  // the hops' names, looked up off the user-interface thread
+    // The route monitor's own: its rounds' probes, and its hops' names (giving up a lookup gives
+    // up all of an instance's).
+    trace::EchoSender& monitorEcho;
+    core::NameLookups& monitorNames;
 };

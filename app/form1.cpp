@@ -6,23 +6,17 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
@@ -43,12 +37,10 @@
 #include "connection/connection_status.h"
 #include "dns/frm_mx_query.h"
 #include "trace/about_trace_route.h"
+#include "trace/frm_route_monitor.h"
 #include "trace/hop_report.h"
 #include "trace/probe/probe_protocol.h"
-#include "trace/report_csv.h"
-#include "trace/report_format.h"
-#include "trace/report_json.h"
-#include "trace/report_text.h"
+#include "trace/report_commands.h"
 #include "trace/trace_driver.h"
 #include "ui/accessible_names.h"
 #include "ui/cached_item_delegate.h"
@@ -87,29 +79,6 @@ trace::Probing savedProbing() {
 }
 
 const QEvent::Type kTracePainted = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// The save dialog's filters, in the order of trace::ReportFormat.
-const char* const kReportFilters[] = {"Text (*.txt)", "CSV (*.csv)", "JSON (*.json)"};
-
-trace::ReportFormat formatOfFilter(const QString& filter) {
-    for (int f = 0; f < 3; ++f)
-        if (filter == QLatin1String(kReportFilters[f])) return static_cast<trace::ReportFormat>(f);
-    return trace::ReportFormat::Text;
-}
-
-// Writes the whole document or nothing: a temporary file in the same folder, renamed at the end.
-// Empty on success, else what the user is told.
-QString saveDocument(const QString& path, const std::string& document) {
-    QSaveFile file(path);
-    // What cannot be opened is the temporary file beside it: the folder is what refuses.
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("The report could not be saved in the folder %1: %2.")
-            .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), file.errorString());
-    const auto size = static_cast<qint64>(document.size());
-    if (file.write(document.data(), size) == size && file.commit()) return {};
-    return QStringLiteral("The report could not be saved as %1: %2.")
-        .arg(QDir::toNativeSeparators(path), file.errorString());
-}
 
 }  // namespace
 
@@ -304,6 +273,8 @@ void Form1::buildMenus() {
     separator(mnuViewProbe, "mnuViewProbeLine");
     mnuViewProbePort = addMenuItem(mnuViewProbe, "mnuViewProbePort", QStringLiteral("Port..."));
     connect(mnuViewProbePort, &QAction::triggered, this, &Form1::mnuViewProbePort_Click);
+    connect(addMenuItem(mnuView, "mnuViewRouteMonitor", QStringLiteral("Route &Monitor")),
+            &QAction::triggered, this, &Form1::mnuViewRouteMonitor_Click);
 
     QMenu* mnuHelp = menu(menuBar(), "mnuHelp", QStringLiteral("&Help"));
     connect(addMenuItem(mnuHelp, "mnuHelpLoggedIn", QStringLiteral("Logged In User")),
@@ -445,43 +416,17 @@ void Form1::enableReportCommands() {
     mnuEditCopyReport->setEnabled(traced);
 }
 
-void Form1::mnuFileSaveReport_Click() {
-    const trace::TraceReport& report = driver_->report();
-    QFileDialog dialog(this, QStringLiteral("Save Report As"));
-    dialog.setObjectName(QStringLiteral("dlgSaveReport"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QStringList filters;
-    for (const char* filter : kReportFilters) filters << QString::fromLatin1(filter);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.selectFile(QDir::home().filePath(
-        QString::fromStdString(trace::reportFileName(report, trace::ReportFormat::Text))));
-    // Another filter gives a name of ours that filter's extension.
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        const QString suffix =
-            QString::fromLatin1(trace::reportFormatExtension(formatOfFilter(filter)));
-        dialog.setDefaultSuffix(suffix);
-        const QString name = dialog.selectedFiles().value(0);
-        if (trace::reportFormatOfFile(name.toStdString()))
-            dialog.selectFile(QFileInfo(name).completeBaseName() + '.' + suffix);
+void Form1::mnuViewRouteMonitor_Click() {
+    ui::openToolWindow(routeMonitor_, [this] {
+        return new frmRouteMonitor(
+            {services_.resolver, services_.monitorEcho, services_.monitorNames},
+            Combo1->currentText(), driver_->probing());
     });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().constFirst();
-    const trace::ReportFormat format = trace::reportFormatOfFile(path.toStdString())
-                                           .value_or(formatOfFilter(dialog.selectedNameFilter()));
-    const QString problem =
-        saveDocument(path, trace::reportDocument(report, format, &trace::reportJson));
-    if (!problem.isEmpty())
-        ui::messageSink().show(problem.toStdString(), {}, core::MessageIcon::Warning);
 }
 
-void Form1::mnuEditCopyReport_Click() {
-    const trace::TraceReport& report = driver_->report();
-    auto* data = new QMimeData;
-    data->setText(QString::fromStdString(trace::reportText(report)));
-    data->setData(QStringLiteral("text/csv"), QByteArray::fromStdString(trace::reportCsv(report)));
-    QGuiApplication::clipboard()->setMimeData(data);
-}
+void Form1::mnuFileSaveReport_Click() { trace::saveReportAs(this, driver_->report()); }
+
+void Form1::mnuEditCopyReport_Click() { trace::copyReport(driver_->report()); }
 
 void Form1::mnuFileExit_Click() {
     // Abandon a running trace on the spot; every window goes with the program.

@@ -20,6 +20,7 @@ class connectionStatus;
 class frmFindUser;
 class frmMXQuery;
 class frmRemoteTime;
+class frmRouteMonitor;
 class frmShowAllLoggedIn;
 class QAction;
 class QComboBox;
@@ -62,6 +63,8 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     // View > Probe: the method of the traces to come, and its port (UDP's, TCP's), remembered.
     void mnuViewProbe_Click(QAction* item);
     void mnuViewProbePort_Click();
+    // The route monitor, its address box filled with Combo1's text.
+    void mnuViewRouteMonitor_Click();
     // The last trace as a text, CSV or JSON file; the format follows the dialog's filter and
     // the name's extension.
     void mnuFileSaveReport_Click();
@@ -160,4 +163,5 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     QPointer<frmFindUser> findUser_;
     QPointer<frmRemoteTime> remoteTime_;
     QPointer<frmShowAllLoggedIn> showAllLoggedIn_;
+    QPointer<frmRouteMonitor> routeMonitor_;
 };

@@ -9,7 +9,9 @@
 
 SystemServices::SystemServices(SystemServicesOptions options)
     : names_(std::make_shared<core::SystemReverseResolver>(), ui::postToUiThread),
-      echo_(std::move(options.probeCommand), probeWaiter_),
+      monitorNames_(std::make_shared<core::SystemReverseResolver>(), ui::postToUiThread),
+      echo_(options.probeCommand, probeWaiter_),
+      monitorEcho_(std::move(options.probeCommand), monitorWaiter_),
       dnsSources_(dns::ResolverPaths{.resolvConf = std::move(options.resolvConf)}),
       mxQuery_(dnsSources_.platform(sockets_, resolver_), options.lookup) {}
 
@@ -28,5 +30,6 @@ accounts::AccountServices SystemServices::accountServices() {
 }
 
 AppServices SystemServices::services() {
-    return {sockets_, resolver_, echo_, mxQuery_, connectedState_, accountServices(), names_};
+    return {sockets_,          resolver_, echo_,        mxQuery_,     connectedState_,
+            accountServices(), names_,    monitorEcho_, monitorNames_};
 }

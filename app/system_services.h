@@ -13,6 +13,7 @@
 #include "core/threaded_name_lookups.h"
 #include "dns/mx_query_context.h"
 #include "dns/system_mx_sources.h"
+#include "trace/probe_echo_sender.h"
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
 
@@ -48,8 +49,11 @@ class SystemServices {
     core::NullSocketLibrary sockets_;
     core::SystemHostResolver resolver_;
     core::ThreadedNameLookups names_;
+    core::ThreadedNameLookups monitorNames_;
     ui::EventLoopWaiter probeWaiter_;
     trace::ProbeEchoService echo_;
+    ui::EventLoopWaiter monitorWaiter_;
+    trace::ProbeEchoSender monitorEcho_;
     dns::SystemMxSources dnsSources_;
     dns::MxQueryContext mxQuery_;
     connection::KernelConnectedState connectedState_;

@@ -83,7 +83,8 @@ int main(int argc, char* argv[]) {
     // The lookup goes to the late server instead of this machine's.
     const AppServices machine = system.services();
     Form1 form(AppServices{machine.sockets, machine.resolver, machine.echo, lookup.context(),
-                           machine.connectedState, machine.accounts, machine.names});
+                           machine.connectedState, machine.accounts, machine.names,
+                           machine.monitorEcho, machine.monitorNames});
     form.show();
     auto* window = new frmMXQuery(lookup.context());
     (void)QTest::qWaitForWindowExposed(&form);

@@ -2,9 +2,10 @@
 # Sourced by run.sh and test.sh from the repository root.
 
 # librsvg2-bin renders the icon sizes from the artwork, groff-base the manual page's text that F1
-# shows.
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev librsvg2-bin
-                groff-base samba-dev)
+# shows; qt6-charts-dev the route monitor's chart, which needs libqt6opengl6-dev's CMake files
+# (Debian 12's qt6-charts-dev does not depend on it).
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+                libgtest-dev libgmock-dev librsvg2-bin groff-base samba-dev)
 # The windows' design font (Liberation Sans; without it they fall back to the desktop's font);
 # Samba's client library for named computers (samba-common makes /etc/samba/smb.conf).
 RUN_PACKAGES=(libcap2-bin fonts-liberation2 samba-libs samba-common)

@@ -44,6 +44,8 @@ class EchoSender {
     virtual int outcomeFd() const = 0;
     // Forgets the probes still out: none of their outcomes comes any more.
     virtual void close() = 0;
+    // Abandons an open that waits (Stop, closing the window) at once; no effect otherwise.
+    virtual void cancel() = 0;
 };
 
 }  // namespace trace

@@ -27,8 +27,7 @@ class ProbeEchoSender final : public EchoSender {
     int outcomeFd() const override;
     // Ends the helper at once: nobody waits for the answers still out.
     void close() override;
-    // Abandons the wait for the helper's first line (Stop, closing the window) at once.
-    void cancel();
+    void cancel() override;
 
   private:
     std::vector<std::string> argv_;

@@ -32,12 +32,13 @@ std::string ms(double us) { return number(us / 1000.0, 3); }
 
 std::string reportCsv(const TraceReport& report) {
     std::string csv =
-        "ttl,address,name,sent,received,loss_pct,last_ms,avg_ms,best_ms,worst_ms,stdev_ms\r\n";
+        "ttl,address,name,sent,received,loss_pct,last_ms,avg_ms,best_ms,worst_ms,stdev_ms,jitter_"
+        "ms\r\n";
     for (const ReportHop& hop : report.hops) {
         const std::string lead = std::to_string(hop.ttl) + ",";
         const std::string sent = std::to_string(hop.sent);
         if (hop.hosts.empty()) {
-            csv += lead + ",," + sent + ",0," + number(100.0, 2) + ",,,,,\r\n";
+            csv += lead + ",," + sent + ",0," + number(100.0, 2) + ",,,,,,\r\n";
             continue;
         }
         for (const ReportHost& host : hop.hosts) {
@@ -47,7 +48,8 @@ std::string reportCsv(const TraceReport& report) {
                    number(lossPercent(hop.sent, rtt.count()), 2) + "," +
                    ms(static_cast<double>(rtt.last().count())) + "," + ms(rtt.meanUs()) + "," +
                    ms(static_cast<double>(rtt.best().count())) + "," +
-                   ms(static_cast<double>(rtt.worst().count())) + "," + ms(rtt.stdevUs()) + "\r\n";
+                   ms(static_cast<double>(rtt.worst().count())) + "," + ms(rtt.stdevUs()) + "," +
+                   ms(rtt.jitterUs()) + "\r\n";
         }
     }
     return csv;

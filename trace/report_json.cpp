@@ -36,6 +36,7 @@ QJsonObject host(const ReportHost& host, std::uint32_t sent) {
         {"best_ms", ms(static_cast<double>(rtt.best().count()))},
         {"worst_ms", ms(static_cast<double>(rtt.worst().count()))},
         {"stdev_ms", ms(rtt.stdevUs())},
+        {"jitter_ms", ms(rtt.jitterUs())},
     };
 }
 

@@ -68,9 +68,10 @@ std::string padded(std::string text, std::size_t width, bool right) {
     return right ? pad + text : text + pad;
 }
 
-// Loss%, Snt, Rcv, Last, Avg, Best, Wrst, StDev after the host column.
-constexpr std::size_t kWidths[] = {7, 6, 6, 8, 8, 8, 8, 8};
-constexpr const char* kHeadings[] = {"Loss%", "Snt", "Rcv", "Last", "Avg", "Best", "Wrst", "StDev"};
+// Loss%, Snt, Rcv, Last, Avg, Best, Wrst, StDev, Jttr after the host column.
+constexpr std::size_t kWidths[] = {7, 6, 6, 8, 8, 8, 8, 8, 8};
+constexpr const char* kHeadings[] = {"Loss%", "Snt",  "Rcv",   "Last", "Avg",
+                                     "Best",  "Wrst", "StDev", "Jttr"};
 
 // Rounds: a line per TTL and answering host, as monitors print their report.
 std::string roundsTable(const TraceReport& report) {
@@ -98,7 +99,7 @@ std::string roundsTable(const TraceReport& report) {
                   milliseconds(static_cast<double>(rtt.last().count())), milliseconds(rtt.meanUs()),
                   milliseconds(static_cast<double>(rtt.best().count())),
                   milliseconds(static_cast<double>(rtt.worst().count())),
-                  milliseconds(rtt.stdevUs())}});
+                  milliseconds(rtt.stdevUs()), milliseconds(rtt.jitterUs())}});
         }
     }
     std::string title = "HOST: " + report.target.input;

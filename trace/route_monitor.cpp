@@ -62,8 +62,15 @@ bool RouteMonitor::start(const ReportTarget& target, const MonitorSettings& sett
         return false;
     }
     running_ = true;
+    report_.end = {EndKind::Running, ""};
     nextRound_ = now;
     return true;
+}
+
+TraceReport RouteMonitor::snapshot() const {
+    TraceReport copy = report_;
+    if (running_) copy.ended = std::chrono::system_clock::now();
+    return copy;
 }
 
 RouteMonitor::Clock::time_point RouteMonitor::advance(Clock::time_point now) {

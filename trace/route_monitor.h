@@ -61,6 +61,8 @@ class RouteMonitor {
     // The figures so far; hop names are added to it by whoever looks them up.
     const TraceReport& report() const { return report_; }
     TraceReport& report() { return report_; }
+    // The report as a document takes it: while the rounds go on, ended now and still running.
+    TraceReport snapshot() const;
     const RoundSamples& samples() const { return samples_; }
     // The TTL at which the path ends (the target answered, or a node said it cannot be
     // reached), 0 while none has.

@@ -89,6 +89,8 @@ const char* endKindName(EndKind kind) {
             return "not_started";
         case EndKind::Failed:
             return "failed";
+        case EndKind::Running:
+            return "running";
     }
     return "failed";
 }

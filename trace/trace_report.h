@@ -66,6 +66,7 @@ enum class EndKind {
     TtlLimit,          // the highest TTL was probed without reaching the target
     NotStarted,        // no probe could be sent: reason says why
     Failed,            // it broke off after probes had been sent: reason says why
+    Running,           // the monitor's rounds still go on: the report is what they found so far
 };
 
 struct ReportTarget {
@@ -114,7 +115,7 @@ double lossPercent(std::uint32_t sent, std::uint32_t received);
 // "ipv4" or "ipv6".
 const char* familyName(core::IpFamily family);
 // "reached", "unreachable", "packet_too_big", "parameter_problem", "stopped", "ttl_limit",
-// "not_started", "failed".
+// "not_started", "failed", "running".
 const char* endKindName(EndKind kind);
 // ISO 8601 in the local time zone, to the millisecond, with its offset:
 // 2026-01-02T16:15:03.120+01:00.

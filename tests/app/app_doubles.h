@@ -12,6 +12,7 @@
 #include "tests/support/fixed_system_names.h"
 #include "tests/support/scripted_account_lookup.h"
 #include "tests/support/scripted_echo.h"
+#include "tests/support/scripted_echo_sender.h"
 #include "tests/support/scripted_time_of_day.h"
 #include "tests/support/scripted_user_enum.h"
 
@@ -19,8 +20,9 @@ namespace test {
 
 struct AppDoubles {
     AppServices services() {
-        return {sockets, resolver, echo, mxQuery, connectedState, {time, users, lookup, names},
-                hopNames};
+        return {sockets,  resolver,       echo,
+                mxQuery,  connectedState, {time, users, lookup, names},
+                hopNames, monitorEcho,    monitorNames};
     }
 
     Log log;
@@ -35,6 +37,8 @@ struct AppDoubles {
     ScriptedAccountLookup lookup;
     FixedSystemNames names;
     FakeNameLookups hopNames;
+    ScriptedEchoSender monitorEcho;
+    FakeNameLookups monitorNames;
 };
 
 }  // namespace test

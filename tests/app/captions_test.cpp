@@ -29,6 +29,7 @@
 #include "tests/support/fake_name_lookups.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/scripted_echo_sender.h"
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
 #include "ui/message_box.h"
@@ -52,7 +53,8 @@ std::optional<std::pair<QRect, QRect>> captionAndBox(QWidget* w) {
         if (label->text().isEmpty()) return std::nullopt;
         const int m = label->margin();
         const QRect box = label->contentsRect().adjusted(m, m, -m, -m);
-        const QSize text = metrics.size(0, label->text());
+        // A caption with an access key for its buddy draws no "&".
+        const QSize text = metrics.size(label->buddy() ? Qt::TextShowMnemonic : 0, label->text());
         return std::pair{QStyle::alignedRect(w->layoutDirection(), label->alignment(), text, box),
                          box};
     }
@@ -127,7 +129,7 @@ class CaptionsTest : public ::testing::Test {
         ui::setMessageSink(&messages);
         form = std::make_unique<Form1>(AppServices{sockets, resolver, echo, lookup.context(),
                                                    connectedState, accountSources.services(),
-                                                   hopNames});
+                                                   hopNames, monitorEcho, hopNames});
         form->show();
     }
     void TearDown() override {
@@ -158,6 +160,7 @@ class CaptionsTest : public ::testing::Test {
     test::FakeConnectedState connectedState;
     accounts::LocalSources accountSources;
     test::FakeNameLookups hopNames;
+    test::ScriptedEchoSender monitorEcho;
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
 };

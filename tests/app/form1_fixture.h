@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QSettings>
 #include <memory>
 #include <vector>
@@ -36,8 +37,11 @@ class Form1Fixture : public ::testing::Test, protected AppDoubles {
         QApplication::setActiveWindow(form.get());
     }
     void TearDown() override {
+        // Chosen before any goes: a window's menus are windows too, and go with it.
+        std::vector<QPointer<QWidget>> tools;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != form.get() && !w->parentWidget()) delete w;
+            if (w != form.get() && !w->parentWidget()) tools.emplace_back(w);
+        for (const QPointer<QWidget>& w : tools) delete w.data();
         form.reset();
         ui::setMessageSink(nullptr);
     }
@@ -77,6 +81,7 @@ inline const std::vector<ToolCommand> kToolCommands = {
     {"mnuFileValidateUser", "frmFindUser"},
     {"mnuFileGetTime", "frmRemoteTime"},
     {"mnuFileLoggedInUsers", "frmShowAllLoggedIn"},
+    {"mnuViewRouteMonitor", "frmRouteMonitor"},
 };
 
 }  // namespace test

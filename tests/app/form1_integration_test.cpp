@@ -23,6 +23,7 @@
 #include "tests/net/process.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/scripted_echo_sender.h"
 #include "trace/probe_echo_service.h"
 #include "ui/event_loop_waiter.h"
 #include "ui/message_box.h"
@@ -71,8 +72,9 @@ class TraceThroughNamespaces : public ::testing::TestWithParam<std::string> {
         connection::KernelConnectedState connectedState;
         core::ThreadedNameLookups names(std::make_shared<core::SystemReverseResolver>(),
                                         ui::postToUiThread);
+        test::ScriptedEchoSender monitorEcho;
         Form1 form(AppServices{sockets, resolver, echo, mxQuery, connectedState,
-                               accountSources.services(), names});
+                               accountSources.services(), names, monitorEcho, names});
         form.show();
         form.findChild<QComboBox*>("Combo1")->setCurrentText(
             QString::fromStdString(host.empty() ? chain.targetAddress() : host));

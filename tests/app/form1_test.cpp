@@ -143,7 +143,9 @@ TEST_F(Form1Test, MenuTreeHasItsCaptionsAndNames) {
     expectItems("mnuHelpAbout", {{"mnuHelpAboutTraceRoute", "Trace Route"}});
     expectItems("mnuEdit", {{"mnuEditCopyReport", "&Copy Report",
                              QKeySequence::fromString("Ctrl+Shift+C"), false}});
-    expectItems("mnuView", {{"mnuViewHopNames", "Hop &Names"}, {"mnuViewProbe", "Probe"}});
+    expectItems("mnuView", {{"mnuViewHopNames", "Hop &Names"},
+                            {"mnuViewProbe", "Probe"},
+                            {"mnuViewRouteMonitor", "Route &Monitor"}});
     EXPECT_TRUE(action("mnuViewHopNames")->isCheckable());
     EXPECT_FALSE(action("mnuViewHopNames")->isChecked());  // at first start
 }

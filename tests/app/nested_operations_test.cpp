@@ -25,6 +25,7 @@
 #include "tests/support/qt_test_app.h"
 #include "tests/support/readable_fd.h"
 #include "tests/support/scripted_echo.h"
+#include "tests/support/scripted_echo_sender.h"
 #include "ui/event_loop_waiter.h"
 #include "ui/message_box.h"
 
@@ -63,7 +64,7 @@ class NestedOperationsTest : public ::testing::Test {
         echo.duringSend = [this](int) { late.wait(probeWaiter); };
         form = std::make_unique<Form1>(AppServices{sockets, resolver, echo, lookup.context(),
                                                    connectedState, accountSources.services(),
-                                                   hopNames});
+                                                   hopNames, monitorEcho, hopNames});
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->findChild<QAction*>("mnuFileMXQuery")->trigger();
@@ -100,6 +101,7 @@ class NestedOperationsTest : public ::testing::Test {
     test::FakeConnectedState connectedState;
     accounts::LocalSources accountSources;
     test::FakeNameLookups hopNames;
+    test::ScriptedEchoSender monitorEcho;
     test::MessageRecorder messages;
     std::unique_ptr<Form1> form;
     QPointer<frmMXQuery> lookupWindow;

@@ -43,10 +43,11 @@ const QString kText =
     "Hop #\t3\t27 ms\t10.0.0.9\n"
     "\nTrace Route Complete";
 const QByteArray kCsv =
-    "ttl,address,name,sent,received,loss_pct,last_ms,avg_ms,best_ms,worst_ms,stdev_ms\r\n"
-    "1,10.0.0.1,\"r1, \"\"edge\"\" Z\xc3\xbcrich\",1,1,0.00,12.000,12.000,12.000,12.000,0.000\r\n"
-    "2,,,3,0,100.00,,,,,\r\n"
-    "3,10.0.0.9,,1,1,0.00,27.000,27.000,27.000,27.000,0.000\r\n";
+    "ttl,address,name,sent,received,loss_pct,last_ms,avg_ms,best_ms,worst_ms,stdev_ms,jitter_ms\r\n"
+    "1,10.0.0.1,\"r1, \"\"edge\"\" Z\xc3\xbcrich\",1,1,0.00,12.000,12.000,12.000,12.000,0.000,"
+    "0.000\r\n"
+    "2,,,3,0,100.00,,,,,,\r\n"
+    "3,10.0.0.9,,1,1,0.00,27.000,27.000,27.000,27.000,0.000,0.000\r\n";
 
 class ReportCommandsTest : public test::Form1Fixture {
   protected:

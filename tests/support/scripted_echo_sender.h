@@ -69,6 +69,8 @@ class ScriptedEchoSender final : public trace::EchoSender {
         ++closes;
         queued.clear();
     }
+    void cancel() override { ++cancels; }
+    int cancels = 0;
 
     // The TTLs of the probes sent since the last call, in the order sent.
     std::vector<int> takeSentTtls() {

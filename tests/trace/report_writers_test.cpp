@@ -215,13 +215,15 @@ TEST(ReportText, RoundsAreATableWithAColumnPerFigure) {
 
     // Every figure ends where its heading does, the name beyond ASCII included.
     const std::string& head = table[1];
+    // Jitter: TTL 1 rises by 0.02 ms a round; 10.0.1.3 by 1 ms.
     const std::vector<std::vector<std::string>> figures = {
-        {"0.0%", "10", "10", "0.28", "0.19", "0.10", "0.28", "0.06"},
-        {"40.0%", "10", "6", "2.00", "2.00", "2.00", "2.00", "0.00"},
-        {"70.0%", "10", "3", "5.00", "4.00", "3.00", "5.00", "0.82"},
+        {"0.0%", "10", "10", "0.28", "0.19", "0.10", "0.28", "0.06", "0.02"},
+        {"40.0%", "10", "6", "2.00", "2.00", "2.00", "2.00", "0.00", "0.00"},
+        {"70.0%", "10", "3", "5.00", "4.00", "3.00", "5.00", "0.82", "1.00"},
         {"100.0%", "10", "0"},
     };
-    const char* headings[] = {"Loss%", "Snt", "Rcv", "Last", "Avg", "Best", "Wrst", "StDev"};
+    const char* headings[] = {"Loss%", "Snt",  "Rcv",   "Last", "Avg",
+                              "Best",  "Wrst", "StDev", "Jttr"};
     for (std::size_t row = 0; row < figures.size(); ++row) {
         const std::string& line = table[2 + row];
         std::size_t from = 0;  // each figure is looked for after the one before
@@ -264,12 +266,14 @@ TEST(ReportCsv, ReadsBackAsARowPerTtlAndHost) {
     const auto rows = csvRows(csv);
     const std::vector<std::vector<QString>> expected = {
         {"ttl", "address", "name", "sent", "received", "loss_pct", "last_ms", "avg_ms", "best_ms",
-         "worst_ms", "stdev_ms"},
-        {"1", "10.0.0.1", "", "1", "1", "0.00", "0.041", "0.041", "0.041", "0.041", "0.000"},
-        {"2", "", "", "3", "0", "100.00", "", "", "", "", ""},
+         "worst_ms", "stdev_ms", "jitter_ms"},
+        {"1", "10.0.0.1", "", "1", "1", "0.00", "0.041", "0.041", "0.041", "0.041", "0.000",
+         "0.000"},
+        {"2", "", "", "3", "0", "100.00", "", "", "", "", "", ""},
         {"3", "10.0.2.2", QString::fromStdString(kAwkwardName), "2", "1", "50.00", "12.345",
-         "12.345", "12.345", "12.345", "0.000"},
-        {"4", "192.0.2.9", "", "1", "1", "0.00", "27.999", "27.999", "27.999", "27.999", "0.000"},
+         "12.345", "12.345", "12.345", "0.000", "0.000"},
+        {"4", "192.0.2.9", "", "1", "1", "0.00", "27.999", "27.999", "27.999", "27.999", "0.000",
+         "0.000"},
     };
     EXPECT_EQ(rows, expected);
 }
@@ -278,10 +282,10 @@ TEST(ReportCsv, SeveralHostsOfATtlAndAZonedAddress) {
     const auto rows = csvRows(trace::reportCsv(rounds()));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[2], (std::vector<QString>{"2", "10.0.1.2", "", "10", "6", "40.00", "2.000",
-                                             "2.000", "2.000", "2.000", "0.000"}));
-    EXPECT_EQ(rows[3],
-              (std::vector<QString>{"2", "10.0.1.3", QString::fromStdString(kAwkwardName), "10",
-                                    "3", "70.00", "5.000", "4.000", "3.000", "5.000", "0.816"}));
+                                             "2.000", "2.000", "2.000", "0.000", "0.000"}));
+    EXPECT_EQ(rows[3], (std::vector<QString>{"2", "10.0.1.3", QString::fromStdString(kAwkwardName),
+                                             "10", "3", "70.00", "5.000", "4.000", "3.000", "5.000",
+                                             "0.816", "1.000"}));
     EXPECT_EQ(rows[4][1], "");
     EXPECT_EQ(csvRows(trace::reportCsv(ipv6Trace()))[1][1], "fe80::2%east");
 }
@@ -341,7 +345,8 @@ TEST(ReportJson, OneDocumentWithTheTraceAsNumbersAndNulls) {
                                                 {"avg_ms", 12.345},
                                                 {"best_ms", 12.345},
                                                 {"worst_ms", 12.345},
-                                                {"stdev_ms", 0}}));
+                                                {"stdev_ms", 0},
+                                                {"jitter_ms", 0}}));
     EXPECT_EQ(hops[0].toObject()["hosts"].toArray()[0].toObject()["name"], QJsonValue::Null);
 }
 
@@ -362,6 +367,7 @@ TEST(ReportJson, FamilyZoneHostsOfATtlAndAnEndsReason) {
     EXPECT_EQ(hosts[1].toObject()["received"], 3);
     EXPECT_EQ(hosts[1].toObject()["avg_ms"], 4);
     EXPECT_EQ(hosts[1].toObject()["stdev_ms"], 0.816);
+    EXPECT_EQ(hosts[1].toObject()["jitter_ms"], 1);
     EXPECT_EQ(hosts[1].toObject()["loss_pct"], 70);
 
     TraceReport unresolved;
