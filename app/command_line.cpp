@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -16,14 +17,16 @@ constexpr OptionHelp kOptions[] = {
     {"trace", "host", "Traces the route to host and prints its report."},
     {"format", "format", "The report as text (the default), csv or json."},
     {"names", "", "Adds the routers' names, as View > Hop Names does."},
-    {"max-ttl", "ttl", "Probes up to TTL ttl (1 to 255; 255 if not given)."},
+    {"max-ttl", "ttl", "Probes up to TTL ttl (1 to 255; 255 if not given, 30 with --rounds)."},
     {"probe", "method",
      "Probes with icmp echo requests (the default), udp datagrams or tcp SYNs, for paths that "
      "drop ICMP."},
     {"port", "port", "The udp or tcp probes' destination port (33434 for udp, 80 for tcp)."},
+    {"rounds", "count",
+     "Sends count rounds of probes, one per TTL, as the route monitor does, and prints each "
+     "hop's loss and round trips."},
+    {"interval", "seconds", "Waits seconds between rounds (0.1 at least; 1 if not given)."},
 };
-// Options of traces still to come: refused, not ignored.
-constexpr const char* kNotYet[] = {"rounds", "interval"};
 constexpr const char* kForTheWindows[] = {"-h", "--help", "--help-all", "-v", "--version"};
 
 // The option an argument names ("--name" or "--name=value"), without its dashes; empty for an
@@ -33,24 +36,33 @@ std::string traceOptionOf(const std::string& arg) {
     const std::string name = arg.substr(2, arg.find('=') - 2);
     for (const OptionHelp& o : kOptions)
         if (name == o.name) return name;
-    for (const char* o : kNotYet)
-        if (name == o) return name;
     return {};
 }
 
 bool takesValue(const std::string& name) {
     for (const OptionHelp& o : kOptions)
         if (name == o.name) return *o.value;
-    return true;  // those still to come
+    return false;
 }
 
-// A decimal number from 1 to max.
-std::optional<int> numberOf(const std::string& text, int max) {
-    int number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number < 1 || number > max)
+// A whole number from low to high, written as such.
+std::optional<int> numberOf(const std::string& text, int low, int high) {
+    int n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || n < low || n > high)
         return std::nullopt;
-    return number;
+    return n;
+}
+
+// Seconds in decimals from 0.1 to 3600, as 0.1, 2 or 1.25; in whole milliseconds.
+std::optional<std::chrono::milliseconds> intervalOf(const std::string& text) {
+    double seconds = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size() || !(seconds >= 0.1) ||
+        seconds > 3600)
+        return std::nullopt;
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
 }
 
 CommandLine usage(std::string problem) {
@@ -89,9 +101,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         } else if (equals != std::string::npos) {
             return usage("--" + name + " takes no value");
         }
-        if (std::find_if(std::begin(kNotYet), std::end(kNotYet),
-                         [&](const char* o) { return name == o; }) != std::end(kNotYet))
-            return usage("--" + name + " is not available yet");
         if (name == "trace") {
             if (value.empty()) return usage("--trace needs a host");
             line.trace.host = value;
@@ -102,7 +111,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         } else if (name == "names") {
             line.trace.names = true;
         } else if (name == "max-ttl") {
-            const auto ttl = numberOf(value, 255);
+            const auto ttl = numberOf(value, 1, 255);
             if (!ttl) return usage("--max-ttl is a number from 1 to 255, not " + value);
             line.trace.maxTtl = *ttl;
         } else if (name == "probe") {
@@ -110,9 +119,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             if (!method) return usage("--probe is icmp, udp or tcp, not " + value);
             line.trace.probing.method = *method;
         } else if (name == "port") {
-            const auto port = numberOf(value, 65535);
+            const auto port = numberOf(value, 1, 65535);
             if (!port) return usage("--port is a number from 1 to 65535, not " + value);
             line.trace.probing.port = static_cast<std::uint16_t>(*port);
+        } else if (name == "rounds") {
+            const auto rounds = numberOf(value, 1, 1000000);
+            if (!rounds) return usage("--rounds is a number from 1 to 1000000, not " + value);
+            line.trace.rounds = *rounds;
+        } else if (name == "interval") {
+            const auto interval = intervalOf(value);
+            if (!interval) return usage("--interval is seconds from 0.1 to 3600, not " + value);
+            line.trace.interval = *interval;
         }
     }
     if (line.trace.host.empty()) return usage("these options go with --trace HOST");
@@ -120,6 +137,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     if (probing.method == probe::ProbeMethod::Icmp && probing.port)
         return usage("--port goes with --probe udp or tcp");
     if (!probing.port) probing.port = probe::defaultPort(probing.method);
+    if (given.count("interval") && !given.count("rounds"))
+        return usage("--interval goes with --rounds N");
     return line;
 }
 

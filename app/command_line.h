@@ -1,6 +1,8 @@
 // The program's command line: a route trace printed as one document, or the windows.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,8 +16,10 @@ struct TraceCommand {
     std::string host;
     trace::ReportFormat format = trace::ReportFormat::Text;
     bool names = false;
-    int maxTtl = 255;
-    trace::Probing probing;  // ICMP unless --probe says otherwise
+    std::optional<int> maxTtl;                 // else 255 for a trace, 30 for rounds
+    trace::Probing probing;                    // ICMP unless --probe says otherwise
+    int rounds = 0;                            // rounds of the route monitor; 0: a single trace
+    std::chrono::milliseconds interval{1000};  // between rounds
 };
 
 struct CommandLine {

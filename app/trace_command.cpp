@@ -1,6 +1,7 @@
 // The trace's fields as a command line has them, its names, and its document.
 #include "app/trace_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,7 +19,11 @@
 #include "core/socket_library.h"
 #include "core/threaded_name_lookups.h"
 #include "trace/hop_names.h"
+#include "trace/module1.h"
+#include "trace/monitor_runner.h"
+#include "trace/probe_echo_sender.h"
 #include "trace/probe_echo_service.h"
+#include "trace/route_monitor.h"
 #include "trace/trace_driver.h"
 
 namespace app {
@@ -71,6 +76,16 @@ class ErrorLines final : public core::MessageSink {
     }
 };
 
+// Until every name asked of lookups has come or passed its bound, or Ctrl+C.
+void awaitNames(const core::NameLookups& lookups, PostedWork& posted, core::FdWaiter& waiter) {
+    while (lookups.pending() > 0) {
+        const auto waited =
+            waiter.waitReadable(posted.fd(), core::Clock::now() + std::chrono::milliseconds(100));
+        posted.run();
+        if (waited == core::WaitResult::Cancelled) return;
+    }
+}
+
 // The hop names, looked up as the window's View > Hop Names does once the trace has ended.
 class CommandNames {
   public:
@@ -81,15 +96,9 @@ class CommandNames {
         fields.nameHops(&names_, &report);
         names_.show(true);
     }
-    // Until every name has come or passed its bound, or Ctrl+C.
     void await(core::FdWaiter& waiter) {
         names_.lookUpNewHops();
-        while (lookups_.pending() > 0) {
-            const auto waited = waiter.waitReadable(
-                posted_.fd(), core::Clock::now() + std::chrono::milliseconds(100));
-            posted_.run();
-            if (waited == core::WaitResult::Cancelled) return;
-        }
+        awaitNames(lookups_, posted_, waiter);
     }
 
   private:
@@ -97,6 +106,88 @@ class CommandNames {
     core::ThreadedNameLookups lookups_;
     trace::HopNames names_;
 };
+
+// The names of every host the rounds met, looked up once they have ended.
+void nameHosts(trace::RouteMonitor& monitor, core::FdWaiter& waiter) {
+    PostedWork posted;  // outlives the lookups, which post to it
+    core::ThreadedNameLookups lookups(
+        std::make_shared<core::SystemReverseResolver>(),
+        [&posted](std::function<void()> work) { posted.post(std::move(work)); });
+    std::vector<core::IpAddress> asked;
+    for (const trace::ReportHop& hop : monitor.report().hops) {
+        for (const trace::ReportHost& host : hop.hosts) {
+            if (std::find(asked.begin(), asked.end(), host.address) != asked.end()) continue;
+            asked.push_back(host.address);
+            lookups.lookUp(host.address, trace::kHopNameBound,
+                           [&monitor, address = host.address](const std::string& name) {
+                               monitor.hostNamed(address, name);
+                           });
+        }
+    }
+    awaitNames(lookups, posted, waiter);
+}
+
+// A single trace, as the window's Trace Route runs it: what it found, or nothing when it could
+// not start (its reason on standard error).
+std::optional<trace::TraceReport> traceOnce(const TraceCommand& command, InterruptWaiter& waiter,
+                                            ErrorLines& errors) {
+    // Starting the helper is most of what a trace through a LAN takes: at once, of the trace's
+    // method, so that the trace takes it.
+    trace::ProbeEchoService echo({programFile("ostrelle-probe")}, waiter);
+    echo.useProbing(command.probing);
+    echo.prepare();
+    core::NullSocketLibrary sockets;
+    core::SystemHostResolver resolver;
+    CommandFields fields(command.host);
+    trace::TraceDriver driver(fields, {sockets, resolver, waiter, echo, errors},
+                              command.maxTtl.value_or(trace::kMaxTtl));
+    driver.setProbing(command.probing);
+    waiter.onInterrupt([&driver] { driver.stop(); });
+    std::optional<CommandNames> names;
+    if (command.names) names.emplace(fields, driver.report());
+    driver.TraceRT();
+    if (names) names->await(waiter);
+    if (driver.report().end.kind == trace::EndKind::NotStarted) return std::nullopt;
+    return driver.report();
+}
+
+// Rounds of the route monitor: what they found, or nothing when they could not start.
+std::optional<trace::TraceReport> roundsOf(const TraceCommand& command, InterruptWaiter& waiter,
+                                           ErrorLines& errors) {
+    core::SystemHostResolver resolver;
+    const trace::Module1::ResolvedText resolved =
+        trace::Module1::ResolveHostText(resolver, command.host, waiter);
+    trace::ProbeEchoSender sender({programFile("ostrelle-probe")}, waiter);
+    trace::RouteMonitor monitor(sender);
+    trace::MonitorSettings settings;
+    settings.interval = command.interval;
+    settings.rounds = command.rounds;
+    settings.maxTtl = command.maxTtl.value_or(trace::kMonitorMaxTtl);
+    settings.probing = command.probing;
+    trace::ReportTarget target{command.host, std::nullopt};
+    if (!resolved.text.empty()) target.address = core::parseIpAddress(resolved.text);
+    std::string why;
+    // Ctrl+C during the lookup: stopped before the first round, as a trace is.
+    if (resolved.cancelled) {
+        trace::TraceReport stopped = monitor.report();
+        stopped.source = trace::ReportSource::Monitor;
+        stopped.target = target;
+        stopped.end.kind = trace::EndKind::Stopped;
+        stopped.started = stopped.ended = std::chrono::system_clock::now();
+        return stopped;
+    }
+    if (!monitor.start(target, settings, core::Clock::now(), why)) {
+        errors.show(why, {}, core::MessageIcon::None);
+        return std::nullopt;
+    }
+    waiter.onInterrupt([&monitor] { monitor.stop(); });
+    trace::runRounds(monitor, sender, waiter);
+    const trace::ReportEnd& end = monitor.report().end;
+    if (!end.reason.empty()) errors.show(end.reason, {}, core::MessageIcon::None);
+    if (end.kind == trace::EndKind::NotStarted) return std::nullopt;
+    if (command.names) nameHosts(monitor, waiter);
+    return monitor.report();
+}
 
 bool print(const std::string& document) {
     return std::fwrite(document.data(), 1, document.size(), stdout) == document.size() &&
@@ -107,29 +198,15 @@ bool print(const std::string& document) {
 
 int runTraceCommand(const TraceCommand& command) {
     // What takes longest first, at once: loading Qt for JSON, on a thread while everything else
-    // goes on, and starting the helper, which is most of what a trace through a LAN takes.
+    // goes on.
     std::optional<JsonLoader> json;
     if (command.format == trace::ReportFormat::Json) json.emplace(programFile("ostrelle-json.so"));
     InterruptWaiter waiter;
-    trace::ProbeEchoService echo({programFile("ostrelle-probe")}, waiter);
-    // The helper started now is of the trace's method, so the trace takes it.
-    echo.useProbing(command.probing);
-    echo.prepare();
-
-    core::NullSocketLibrary sockets;
-    core::SystemHostResolver resolver;
     ErrorLines errors;
-    CommandFields fields(command.host);
-    trace::TraceDriver driver(fields, {sockets, resolver, waiter, echo, errors}, command.maxTtl);
-    driver.setProbing(command.probing);
-    waiter.onInterrupt([&driver] { driver.stop(); });
-    std::optional<CommandNames> names;
-    if (command.names) names.emplace(fields, driver.report());
-
-    driver.TraceRT();
-    if (names) names->await(waiter);
-    const trace::TraceReport& report = driver.report();
-    if (report.end.kind == trace::EndKind::NotStarted) return 1;
+    const std::optional<trace::TraceReport> found =
+        command.rounds ? roundsOf(command, waiter, errors) : traceOnce(command, waiter, errors);
+    if (!found) return 1;
+    const trace::TraceReport& report = *found;
 
     std::string why;
     const trace::JsonWriter writer = json ? json->writer(why) : nullptr;

@@ -32,9 +32,11 @@ TEST(CommandLine, TraceOptionsInAnyOrderAndEitherSpelling) {
         std::string host;
         ReportFormat format;
         bool names;
-        int maxTtl;
+        std::optional<int> maxTtl;
+        int rounds = 0;
+        int intervalMs = 1000;
     } cases[] = {
-        {{"--trace", "example.test"}, "example.test", ReportFormat::Text, false, 255},
+        {{"--trace", "example.test"}, "example.test", ReportFormat::Text, false, std::nullopt},
         {{"--trace=2001:db8::1", "--format=json", "--names", "--max-ttl", "30"},
          "2001:db8::1",
          ReportFormat::Json,
@@ -45,6 +47,22 @@ TEST(CommandLine, TraceOptionsInAnyOrderAndEitherSpelling) {
          ReportFormat::Csv,
          false,
          1},
+        // The route monitor's rounds: a second apart unless told otherwise.
+        {{"--rounds", "10", "--trace", "h"}, "h", ReportFormat::Text, false, std::nullopt, 10},
+        {{"--trace", "h", "--rounds=3", "--interval", "0.1"},
+         "h",
+         ReportFormat::Text,
+         false,
+         std::nullopt,
+         3,
+         100},
+        {{"--trace", "h", "--interval=2.5", "--rounds", "1000000"},
+         "h",
+         ReportFormat::Text,
+         false,
+         std::nullopt,
+         1000000,
+         2500},
     };
     for (const auto& c : cases) {
         const CommandLine line = app::parseCommandLine(c.args);
@@ -53,6 +71,8 @@ TEST(CommandLine, TraceOptionsInAnyOrderAndEitherSpelling) {
         EXPECT_EQ(line.trace.format, c.format);
         EXPECT_EQ(line.trace.names, c.names);
         EXPECT_EQ(line.trace.maxTtl, c.maxTtl);
+        EXPECT_EQ(line.trace.rounds, c.rounds);
+        EXPECT_EQ(line.trace.interval.count(), c.intervalMs);
     }
 }
 
@@ -105,9 +125,18 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"--trace", "h", "--probe", "tcp", "--port", "65536"},
          "--port is a number from 1 to 65535, not 65536"},
         {{"--trace", "h", "--probe", "udp", "--port"}, "--port needs a value"},
-        // Options of the route monitor still to come are refused, not ignored.
-        {{"--rounds", "10", "--trace", "h"}, "--rounds is not available yet"},
-        {{"--trace", "h", "--interval", "1"}, "--interval is not available yet"},
+        {{"--trace", "h", "--rounds", "0"}, "--rounds is a number from 1 to 1000000, not 0"},
+        {{"--trace", "h", "--rounds", "-3"}, "--rounds is a number from 1 to 1000000, not -3"},
+        {{"--trace", "h", "--rounds", "ten"}, "--rounds is a number from 1 to 1000000, not ten"},
+        {{"--trace", "h", "--rounds", "3", "--interval", "0.05"},
+         "--interval is seconds from 0.1 to 3600, not 0.05"},
+        {{"--trace", "h", "--rounds", "3", "--interval", "1e2"},
+         "--interval is seconds from 0.1 to 3600, not 1e2"},
+        {{"--trace", "h", "--rounds", "3", "--interval", "nan"},
+         "--interval is seconds from 0.1 to 3600, not nan"},
+        {{"--trace", "h", "--rounds", "3", "--interval", "3601"},
+         "--interval is seconds from 0.1 to 3600, not 3601"},
+        {{"--trace", "h", "--interval", "1"}, "--interval goes with --rounds N"},
     };
     for (const auto& c : cases) {
         const CommandLine line = app::parseCommandLine(c.args);
@@ -118,11 +147,12 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
 
 TEST(CommandLine, UsageErrorEndsTheProgramWithTwoAndPrintsNothing) {
     std::string out, err;
-    EXPECT_EQ(testnet::runCommand({OSTRELLE_PROGRAM, "--trace", "h", "--rounds", "3"}, &out, &err),
+    EXPECT_EQ(testnet::runCommand({OSTRELLE_PROGRAM, "--trace", "h", "--port", "3"}, &out, &err),
               2);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err,
-              "ostrelle: --rounds is not available yet\nTry 'ostrelle --help' for the options.\n");
+              "ostrelle: --port goes with --probe udp or tcp\nTry 'ostrelle --help' for the "
+              "options.\n");
 }
 
 }  // namespace

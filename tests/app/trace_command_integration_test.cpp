@@ -241,6 +241,57 @@ TEST_P(TraceCommand, CtrlCStopsTheTraceAndPrintsWhatItFound) {
     EXPECT_EQ(hops[0], chain.routerAddresses()[0]);
 }
 
+// Rounds as the route monitor runs them, with no display: one document of every hop's figures,
+// the same hops as traceroute finds, a name for each router, and Ctrl+C mid-way.
+TEST_P(TraceCommand, RoundsPrintEveryHopsFiguresOnce) {
+    NetnsChain chain(options({.routers = 3, .silentRouter = 2}));
+    const auto& routers = chain.routerAddresses();
+    chain.setHosts(chain.clientNamespace(),
+                   "127.0.0.1 localhost\n" + routers[0] + " r1.lab.test\n");
+    const Finished run = ostrelle(chain, {"--trace", chain.targetAddress(), "--rounds", "5",
+                                          "--interval", "0.1", "--format", "json", "--names"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const QJsonObject d = document(run);
+    EXPECT_EQ(d["rounds"], 5);
+    EXPECT_EQ(d["end"].toObject()["kind"], "reached");
+    EXPECT_EQ(jsonHops(d), tracerouteHops(chain));
+    for (const QJsonValue& hop : d["hops"].toArray()) {
+        const QJsonObject h = hop.toObject();
+        EXPECT_EQ(h["sent"], 5) << h["ttl"].toInt();
+        EXPECT_EQ(h["received"], h["ttl"] == 2 ? 0 : 5) << h["ttl"].toInt();
+    }
+    EXPECT_EQ(d["hops"].toArray()[0].toObject()["hosts"].toArray()[0].toObject()["name"],
+              "r1.lab.test");
+
+    const Finished text = ostrelle(chain, {"--trace", chain.targetAddress(), "--rounds", "2",
+                                           "--interval", "0.1", "--max-ttl", "2"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("  1.|-- " + routers[0]), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  2.|-- ???"), std::string::npos) << text.out;
+    EXPECT_TRUE(text.out.ends_with(", ttl_limit, after 2 rounds\n")) << text.out;
+}
+
+TEST_P(TraceCommand, CtrlCEndsTheRoundsAndPrintsWhatTheyFound) {
+    NetnsChain chain(options({.routers = 2}));
+    std::vector<std::string> argv =
+        inClient(chain, {OSTRELLE_PROGRAM, "--trace", chain.targetAddress(), "--rounds", "1000",
+                         "--interval", "0.1", "--format", "json"});
+    argv.insert(argv.begin(), "setsid");
+    testnet::LineProcess process(argv);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_EQ(::kill(-process.pid(), SIGINT), 0);
+    const auto status = process.waitExit(std::chrono::seconds(3));
+    ASSERT_TRUE(status) << "still running after Ctrl+C";
+    EXPECT_EQ(*status, 0) << process.errorOutput();
+    std::string out;
+    while (const auto line = process.readLine(std::chrono::milliseconds(500))) out += *line + "\n";
+    const QJsonObject d = document({0, out, ""});
+    EXPECT_EQ(d["end"].toObject()["kind"], "stopped") << out;
+    EXPECT_GT(d["rounds"].toInt(), 3) << out;
+    EXPECT_EQ(d["hops"].toArray().size(), 3) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, TraceCommand, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "IPv6" : "IPv4"; });
 
