@@ -1,19 +1,27 @@
 // Times a peer such as traceroute as a whole process, from just before it is started until it
 // has been waited for, with nothing else in that span; run it inside the network namespace the
 // peer is to work in, so that no wrapper's start is counted.
-//   peer_run [--capture IFACE] PROGRAM [ARG...]
+//   peer_run [--capture IFACE [--rounds-every MS]] PROGRAM [ARG...]
 // The peer's output is its own; on standard error follow "wall_ms: ...", "cpu_ms: ..." (the
-// peer's user and system time) and, with --capture, the stages of its probes on IFACE's wire
-// ("first_probe_ms: ..." from the start, "answer_gap_ms: ..." from an answer to the next probe).
+// peer's user and system time, its children's included) and, with --capture, the stages of its
+// probes on IFACE's wire ("first_probe_ms: ..." from the start, "answer_gap_ms: ..." from an
+// answer to the next probe); with --rounds-every, the times from each of its probes to the next
+// of the same TTL, meant to be MS ("interval_mean_ms: ..." and the others of
+// bench::printIntervals).
 // Exits with the peer's status.
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "bench/wire_capture.h"
 
@@ -22,12 +30,18 @@ extern char** environ;
 int main(int argc, char* argv[]) {
     int arg = 1;
     const char* interface = nullptr;
+    double roundsEvery = 0;
     if (argc > 3 && std::strcmp(argv[1], "--capture") == 0) {
         interface = argv[2];
         arg = 3;
+        if (argc > 5 && std::strcmp(argv[3], "--rounds-every") == 0) {
+            roundsEvery = std::atof(argv[4]);
+            arg = 5;
+        }
     }
     if (arg >= argc) {
-        std::fprintf(stderr, "usage: peer_run [--capture IFACE] PROGRAM [ARG...]\n");
+        std::fprintf(stderr,
+                     "usage: peer_run [--capture IFACE [--rounds-every MS]] PROGRAM [ARG...]\n");
         return 2;
     }
     bench::WireCapture capture;
@@ -44,12 +58,27 @@ int main(int argc, char* argv[]) {
     }
     int status = 0;
     rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    std::vector<bench::WirePacket> packets;
+    // With a capture, what it holds is taken now and then while the peer runs, so that none is
+    // dropped from a full buffer.
+    for (;;) {
+        const pid_t done = ::wait4(pid, &status, interface ? WNOHANG : 0, &usage);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) break;
+        if (interface) {
+            pollfd readable{capture.fd(), POLLIN, 0};
+            ::poll(&readable, 1, 100);
+            std::ranges::copy(capture.take(), std::back_inserter(packets));
+        }
     }
     const double end = bench::wallClockMs();
     const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     std::fprintf(stderr, "wall_ms: %.3f\ncpu_ms: %.3f\n", end - start,
                  ms(usage.ru_utime) + ms(usage.ru_stime));
-    if (interface) bench::printStages(bench::stagesOf(capture.take(), start));
+    if (interface) {
+        std::ranges::copy(capture.take(), std::back_inserter(packets));
+        bench::printStages(bench::stagesOf(packets, start));
+        if (roundsEvery > 0) bench::printIntervals(bench::probeIntervals(packets), roundsEvery);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -1,7 +1,7 @@
 // Takes one screenshot of every window on a real display (Xvfb with a window manager, say):
 // the main window after a route trace to HOST, then each window its menus open, used as a user
-// would: a lookup of DOMAIN, the connection state, this computer's time and accounts, and a
-// check of the account ACCOUNT.
+// would: a lookup of DOMAIN, the connection state, this computer's time and accounts, a check
+// of the account ACCOUNT, and half a minute of the route monitor's rounds to HOST.
 //   window_shots --out DIR [--resolv-conf FILE] [--port N] HOST DOMAIN ACCOUNT
 // The lookup asks the DNS servers of FILE on port N; message boxes go to standard error
 // instead of waiting for a click.
@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -138,6 +139,13 @@ int main(int argc, char* argv[]) {
              press("Command1")(w);
          }},
         {"mnuHelpAboutTraceRoute", "AboutTraceRoute", "about_trace_route", [](QWidget*) {}},
+        // Rounds every half second, the chart showing the target's.
+        {"mnuViewRouteMonitor", "frmRouteMonitor", "route_monitor",
+         [&](QWidget* w) {
+             child<QDoubleSpinBox>(w, "txtInterval")->setValue(0.5);
+             press("cmdStart")(w);
+             QTest::qWait(30000);
+         }},
     };
     for (const Shot& s : shots) {
         QWidget* window = openFromMenu(form, s.command, s.window);

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <optional>
 
 namespace bench {
@@ -106,9 +108,11 @@ std::vector<WirePacket> WireCapture::take() {
             if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
             timespec at{};
             std::memcpy(&at, CMSG_DATA(c), sizeof at);
+            // The IPv4 TTL, or the IPv6 hop limit.
+            const int ttl = ntohs(from.sll_protocol) == ETH_P_IP ? data[8] : data[7];
             packets.push_back(
                 {static_cast<double>(at.tv_sec) * 1e3 + static_cast<double>(at.tv_nsec) / 1e6,
-                 *role});
+                 *role, *role ? ttl : 0});
         }
     }
     return packets;
@@ -140,6 +144,35 @@ WireStages stagesOf(const std::vector<WirePacket>& packets, double startMs) {
 void printStages(const WireStages& stages) {
     std::fprintf(stderr, "first_probe_ms: %.3f\nanswer_gap_ms: %.4f\nwire_probes: %d %d\n",
                  stages.firstProbe, stages.answerGap, stages.probes, stages.answers);
+}
+
+std::vector<double> probeIntervals(const std::vector<WirePacket>& packets) {
+    std::map<int, double> last;  // by TTL
+    std::vector<double> intervals;
+    for (const WirePacket& p : packets) {
+        if (!p.sent) continue;
+        if (const auto it = last.find(p.ttl); it != last.end())
+            intervals.push_back(p.ms - it->second);
+        last[p.ttl] = p.ms;
+    }
+    return intervals;
+}
+
+void printIntervals(const std::vector<double>& intervals, double intervalMs) {
+    if (intervals.empty()) return;
+    double sum = 0;
+    int within = 0;
+    for (const double i : intervals) {
+        sum += i;
+        within += std::abs(i - intervalMs) <= intervalMs * 0.05;
+    }
+    std::fprintf(stderr,
+                 "interval_mean_ms: %.3f\ninterval_min_ms: %.3f\ninterval_max_ms: %.3f\n"
+                 "interval_within_5pct: %.3f\n",
+                 sum / static_cast<double>(intervals.size()),
+                 *std::min_element(intervals.begin(), intervals.end()),
+                 *std::max_element(intervals.begin(), intervals.end()),
+                 within / static_cast<double>(intervals.size()));
 }
 
 }  // namespace bench

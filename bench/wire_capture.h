@@ -11,8 +11,9 @@ namespace bench {
 double wallClockMs();
 
 struct WirePacket {
-    double ms;  // wallClockMs() when it crossed the link
-    bool sent;  // an echo request going out; else an ICMP answer coming in
+    double ms;    // wallClockMs() when it crossed the link
+    bool sent;    // an echo request going out; else an ICMP answer coming in
+    int ttl = 0;  // a request's TTL (hop limit)
 };
 
 // Captures ICMP and ICMPv6 echo requests going out of an interface and the answers coming in
@@ -26,8 +27,11 @@ class WireCapture {
     WireCapture& operator=(const WireCapture&) = delete;
 
     bool open(const std::string& interface, std::string& why);
-    // Everything captured since open() or the last take(), in order.
+    // Everything captured since open() or the last take(), in order. A long run takes what has
+    // come now and then, before the socket's buffer is full.
     std::vector<WirePacket> take();
+    // Readable when packets wait to be taken.
+    int fd() const { return fd_; }
 
   private:
     int fd_ = -1;
@@ -46,5 +50,13 @@ WireStages stagesOf(const std::vector<WirePacket>& packets, double startMs);
 
 // "name: value" lines of the stages, for a runner's standard error.
 void printStages(const WireStages& stages);
+
+// The times from each request to the next of the same TTL: how often each router is probed, be
+// a round's probes sent in a burst or spread over the interval.
+std::vector<double> probeIntervals(const std::vector<WirePacket>& packets);
+
+// "interval_mean_ms", "interval_min_ms", "interval_max_ms" and "interval_within_5pct" (the share
+// of them within 5 % of intervalMs) lines, for a runner's standard error; nothing when empty.
+void printIntervals(const std::vector<double>& intervals, double intervalMs);
 
 }  // namespace bench
