@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -244,15 +245,18 @@ TEST_F(EchoClientTest, ProbingChoosesTheHelpersMethodAndTheRequestsOptions) {
     ASSERT_TRUE(service.open(why)) << why;
     service.close();
     // Started: the first UDP spare, the second, a TCP one in place of that, and an ICMP spare;
-    // each writes its arguments as it starts, a moment after.
-    const std::string udp = " --method=udp", tcp = " --method=tcp", icmp = "ready udp";
-    const std::vector<std::string> ends{udp, udp, tcp, icmp};
-    for (int i = 0; i < 200 && arguments().size() < ends.size(); ++i)
+    // each writes its arguments as it starts, a moment after, in whatever order they get to.
+    std::vector<std::string> methods;
+    for (int i = 0; i < 200 && methods.size() < 4; ++i) {
         std::this_thread::sleep_for(10ms);
-    const auto started = arguments();
-    ASSERT_EQ(started.size(), ends.size());
-    for (std::size_t i = 0; i < ends.size(); ++i)
-        EXPECT_TRUE(started[i].ends_with(ends[i])) << started[i];
+        methods.clear();
+        for (const std::string& line : arguments()) {
+            const auto at = line.find(" --method=");
+            methods.push_back(at == std::string::npos ? "icmp" : line.substr(at + 10));
+        }
+    }
+    std::sort(methods.begin(), methods.end());
+    EXPECT_EQ(methods, (std::vector<std::string>{"icmp", "tcp", "udp", "udp"}));
     std::filesystem::remove(logPath.string() + ".args");
 }
 

@@ -503,11 +503,12 @@ TEST(MatchSegment, TakesTheSynAckOrResetThatAcknowledgesOurSyn) {
             const std::optional<Answer> expected =
                 row.expected ? std::optional(answer(*row.expected, 0, 0)) : std::nullopt;
             // An IPv4 raw socket hands the segment up behind the IP header.
-            const auto segment =
-                v6 ? std::optional<std::span<const std::uint8_t>>(row.segment)
-                   : rawIpv4Segment(
-                         ipv4Header(target, kClient4, row.segment.size(), 0, kProtocolTcp) +
-                         row.segment);
+            const Bytes datagram =
+                v6 ? Bytes{}
+                   : ipv4Header(target, kClient4, row.segment.size(), 0, kProtocolTcp) +
+                         row.segment;
+            const auto segment = v6 ? std::optional<std::span<const std::uint8_t>>(row.segment)
+                                    : rawIpv4Segment(datagram);
             const auto got = segment ? matchSegment(*segment, key) : std::nullopt;
             EXPECT_EQ(got, expected) << row.name << ", " << ipText(target);
         }
