@@ -1,6 +1,6 @@
 // View > Probe in the main window: the method and the port of the traces to come, told to the
 // echo service, named in the report's header, remembered across a restart; a choice made while a
-// trace runs waits for the next one.
+// trace runs waits for the next one; the route monitor opened then probes the same way.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -152,6 +152,17 @@ TEST_F(ProbeMenuTest, AChoiceDuringATraceIsTheNextTracesOwn) {
     echo.path = {{1, {test::answerOf(AnswerKind::PortUnreachable, "10.0.0.9")}}};
     trace();
     EXPECT_EQ(header(), "Tracing Route to target.test with UDP to port 33434:");
+}
+
+TEST_F(ProbeMenuTest, TheRouteMonitorOpenedThenProbesTheSameWay) {
+    action("mnuViewProbeTcp")->trigger();
+    choosePort(443);
+    child<QComboBox>("Combo1")->setCurrentText("target.test");
+    QWidget* monitor = openTool("mnuViewRouteMonitor", "frmRouteMonitor");
+    ASSERT_NE(monitor, nullptr);
+    QTest::mouseClick(monitor->findChild<QPushButton*>(QStringLiteral("cmdStart")), Qt::LeftButton);
+    EXPECT_EQ(monitorEcho.probing, (trace::Probing{ProbeMethod::Tcp, 443}));
+    EXPECT_GT(monitorEcho.opens, 0);
 }
 
 }  // namespace

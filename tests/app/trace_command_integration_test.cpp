@@ -122,7 +122,8 @@ TEST_P(TraceCommand, JsonHopsAreTraceroutesThroughASilentRouter) {
     EXPECT_LT(first["last_ms"].toDouble(), 100.0);
 }
 
-// Where the target drops echo requests, UDP and TCP probes reach it, as traceroute's do.
+// Where the target drops echo requests, UDP and TCP probes reach it, as traceroute's do, in a
+// single trace and in the monitor's rounds.
 TEST_P(TraceCommand, UdpAndTcpReachATargetThatDropsEchoAsTraceroutesDo) {
     NetnsChain chain(options({.routers = 3, .dropEcho = true}));
     const struct {
@@ -145,6 +146,15 @@ TEST_P(TraceCommand, UdpAndTcpReachATargetThatDropsEchoAsTraceroutesDo) {
         const QJsonObject probe = d["probe"].toObject();
         EXPECT_EQ(probe["method"], c.probe);
         EXPECT_EQ(probe["port"].toInt(), std::stoi(c.port));
+        // The monitor's rounds probe the same way.
+        const Finished rounds =
+            ostrelle(chain, {"--trace", chain.targetAddress(), "--probe", c.probe, "--port", c.port,
+                             "--rounds", "3", "--interval", "0.1", "--format", "json"});
+        ASSERT_EQ(rounds.status, 0) << rounds.err;
+        const QJsonObject r = document(rounds);
+        EXPECT_EQ(jsonHops(r), *traced) << rounds.out;
+        EXPECT_EQ(r["end"].toObject()["kind"], "reached");
+        EXPECT_EQ(r["probe"].toObject()["method"], c.probe);
     }
 }
 
