@@ -133,6 +133,9 @@ class MxIpv6Namespace : public testing::Test {
             ns->ip({"addr", "add", local, "dev", link, "nodad"});
             ns->ip({"link", "set", link, "up"});
         }
+        // The window's query is one datagram: it must not go before the link can carry it.
+        for (const char* server : {"2001:db8:6::53", "fe80::53%dns-c"})
+            ASSERT_TRUE(client_->awaitAnswer(server, std::chrono::seconds(30))) << server;
         nsd_ = std::make_unique<test::NsdServer>("six.test", zoneRecords());
         ASSERT_TRUE(nsd_->start({"2001:db8:6::53", "fe80::53%dns-s"}, 53,
                                 {test::findProgram({"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip"}),
@@ -187,7 +190,7 @@ TEST_F(MxIpv6Namespace, WindowFindsTheExchangersAtAGlobalAndAScopedLinkLocalServ
             SCOPED_TRACE(std::string(named) + " " + domain);
             const auto lines =
                 windowLines("nameserver " + std::string(named) + "\nsearch six.test\n", domain);
-            ASSERT_GE(lines.size(), 3u);
+            ASSERT_GE(lines.size(), 3u) << testing::PrintToString(lines);
             EXPECT_EQ(lines[1], "\tDNS Servers\t- 1");
             EXPECT_EQ(lines[2], "\tDNS Server 1\t- " + std::string(named));
             const auto expected = digLines(digAt, domain);

@@ -2,6 +2,7 @@
 #include "tests/net/netns.h"
 
 #include <stdexcept>
+#include <thread>
 
 #include "tests/net/netns_chain.h"
 #include "tests/net/process.h"
@@ -33,6 +34,16 @@ int Netns::run(const std::vector<std::string>& argv, std::string* output) const 
     std::vector<std::string> command{"ip", "netns", "exec", name_};
     command.insert(command.end(), argv.begin(), argv.end());
     return runCommand(command, output);
+}
+
+bool Netns::awaitAnswer(const std::string& address, std::chrono::seconds bound) const {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    do {
+        if (run({"ping", "-n", "-q", "-c", "1", "-W", "1", address}) == 0) return true;
+        // An unreachable address fails at once: no need to ask again at full speed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
 }
 
 }  // namespace testnet

@@ -1,6 +1,7 @@
 // A test fixture that holds one network namespace, with only loopback up, for its lifetime.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ class Netns {
     // argv run inside the namespace, with a /sys of its own; returns its exit status and its
     // output when asked.
     int run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
+    // Pings address from inside until it answers, for at most bound. Addresses added with
+    // nodad are listed at once, but the kernel routes to them and answers neighbour
+    // solicitations for them only once its own deferred work has run, which on a loaded machine
+    // can take seconds. False when it never answered.
+    bool awaitAnswer(const std::string& address, std::chrono::seconds bound) const;
     // Calls call on a thread of its own that has joined the namespace, so that the sockets it
     // opens are the namespace's; throws std::runtime_error when the thread cannot join it, and
     // what call throws.
