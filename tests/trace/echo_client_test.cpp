@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -62,8 +62,11 @@ class EchoClientTest : public ::testing::Test {
     // Whether a process of this test's stand-in still runs.
     bool standInRuns() const {
         for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream in(entry.path() / "cmdline");
-            std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+            // A process reaped between the open and the read fails it (ESRCH): read through
+            // the stream, which turns that into a failed state where the buffer would throw.
+            std::ostringstream text;
+            text << std::ifstream(entry.path() / "cmdline").rdbuf();
+            const std::string cmdline = text.str();
             if (cmdline.find(logPath.string()) != std::string::npos &&
                 cmdline.find(FAKE_PROBE) != std::string::npos)
                 return true;
