@@ -46,7 +46,7 @@ class IcmpSocket final : public ProbeSocket {
     bool ping_ = false;
     std::uint16_t identifier_ = 0;
     std::uint16_t sequence_ = 0;
-    std::vector<std::uint8_t> buffer_;
+    ReceiveBuffer buffer_;
 };
 
 }  // namespace probe

@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,19 @@
 #include "trace/probe/probe_protocol.h"
 
 namespace probe {
+
+// Grows a vector without zeroing what it adds.
+template <class T>
+struct LeftAsItIs : std::allocator<T> {
+    template <class U>
+    void construct(U* at) {
+        ::new (static_cast<void*>(at)) U;
+    }
+};
+// What recvmsg reads into. Zeroing the 64 KiB an ICMP socket keeps faulted in all of its pages
+// at the helper's start (half of the helper's page faults), where a read touches only what it
+// fills.
+using ReceiveBuffer = std::vector<std::uint8_t, LeftAsItIs<std::uint8_t>>;
 
 struct SentProbe {
     std::uint16_t sequence = 0;  // what its answer carries back
@@ -88,7 +102,7 @@ struct Received {
     alignas(cmsghdr) char control[512];
     iovec data{};
     msghdr message{};
-    explicit Received(std::vector<std::uint8_t>& buffer);
+    explicit Received(ReceiveBuffer& buffer);
     // What recvmsg read, or nothing when nothing is queued (or the socket failed).
     std::optional<std::span<const std::uint8_t>> read(int fd, int flags);
     std::optional<core::IpAddress> sender() const { return addressAt(&name, message.msg_namelen); }
@@ -106,7 +120,7 @@ struct Received {
     std::optional<ExtendedError> extendedError(core::IpFamily family);
 
   private:
-    std::vector<std::uint8_t>& buffer_;
+    ReceiveBuffer& buffer_;
 };
 
 // Offers the key (keyOf(flight)) of each flight of family to match, until one is taken; from
@@ -128,7 +142,7 @@ void matchFlights(const std::vector<Flight>& flights, core::IpFamily family, Key
 // The ICMP messages a raw ICMP socket received (over IPv4 past their IP header, its checksum
 // checked), matched to the flights.
 template <class KeyOf>
-void receiveRawIcmp(int fd, std::vector<std::uint8_t>& buffer, const std::vector<Flight>& flights,
+void receiveRawIcmp(int fd, ReceiveBuffer& buffer, const std::vector<Flight>& flights,
                     core::IpFamily family, KeyOf keyOf, std::vector<ReceivedAnswer>& answers) {
     for (Received received(buffer);;) {
         const auto packet = received.read(fd, 0);
@@ -144,9 +158,8 @@ void receiveRawIcmp(int fd, std::vector<std::uint8_t>& buffer, const std::vector
 
 // The ICMP errors of a ping or UDP socket's error queue, matched to the flights.
 template <class KeyOf>
-void receiveQueuedErrors(int fd, std::vector<std::uint8_t>& buffer,
-                         const std::vector<Flight>& flights, core::IpFamily family, KeyOf keyOf,
-                         std::vector<ReceivedAnswer>& answers) {
+void receiveQueuedErrors(int fd, ReceiveBuffer& buffer, const std::vector<Flight>& flights,
+                         core::IpFamily family, KeyOf keyOf, std::vector<ReceivedAnswer>& answers) {
     for (Received received(buffer);;) {
         const auto quoted = received.read(fd, MSG_ERRQUEUE);
         if (!quoted) return;

@@ -90,7 +90,7 @@ int openRawIcmp(core::IpFamily family, int& error) {
     return fd;
 }
 
-Received::Received(std::vector<std::uint8_t>& buffer) : buffer_(buffer) {}
+Received::Received(ReceiveBuffer& buffer) : buffer_(buffer) {}
 
 std::optional<std::span<const std::uint8_t>> Received::read(int fd, int flags) {
     for (;;) {

@@ -52,7 +52,7 @@ class TcpSocket final : public ProbeSocket {
     // A SYN's sequence number is the first one plus its probe's sequence.
     std::uint32_t firstSequence_ = 0;
     std::uint16_t sequence_ = 0;
-    std::vector<std::uint8_t> buffer_;
+    ReceiveBuffer buffer_;
 };
 
 }  // namespace probe

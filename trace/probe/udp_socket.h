@@ -41,7 +41,7 @@ class UdpSocket final : public ProbeSocket {
     int fd_ = -1;
     std::uint16_t sourcePort_ = 0;
     std::uint16_t sequence_ = 0;  // the last probe's, its first two bytes of data
-    std::vector<std::uint8_t> buffer_;
+    ReceiveBuffer buffer_;
 };
 
 }  // namespace probe
