@@ -47,6 +47,7 @@
 #include "ui/checkable_menu.h"
 #include "ui/desktop_keys.h"
 #include "ui/focus_frame.h"
+#include "ui/kept_panel_style.h"
 #include "ui/line_breaks.h"
 #include "ui/message_box.h"
 #include "ui/paced_repaint.h"
@@ -120,6 +121,7 @@ Form1::Form1(AppServices services, QWidget* parent)
     // time.
     QTimer::singleShot(std::chrono::milliseconds(50), this, [this] {
         ui::warmGlyphs(Text4);
+        ui::warmLineEditPanels(Text1);
         ui::warmButtonStates(Command1);
         ui::warmButtonStates(cmdStop);
     });
@@ -137,6 +139,8 @@ void Form1::buildControls() {
     Combo1->setInsertPolicy(QComboBox::NoInsert);
 
     Text1 = ui::placed(new QLineEdit(client), "Text1", 1920, 600, 4455, 285);
+    // Each trace writes its target there, and its panel is then painted with the trace's end.
+    ui::keepPanels(Text1);
 
     Frame1 = ui::placed(new QGroupBox(QStringLiteral("Packet Info"), client), "Frame1", 120, 960,
                         1935, 1455);

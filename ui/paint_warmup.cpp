@@ -3,10 +3,12 @@
 #include "ui/paint_warmup.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 namespace ui {
@@ -55,6 +57,34 @@ void warmButtonStates(const QPushButton* button) {
             option.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
             if (hover) option.state |= QStyle::State_MouseOver;
             button->style()->drawControl(QStyle::CE_PushButton, &option, &painter, button);
+        }
+    }
+}
+
+void warmLineEditPanels(const QLineEdit* edit) {
+    // As the edit sets its own options when it paints.
+    QStyleOptionFrame base;
+    base.initFrom(edit);
+    base.rect = edit->contentsRect();
+    base.lineWidth = edit->hasFrame()
+                         ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &base, edit)
+                         : 0;
+    base.midLineWidth = 0;
+    base.state |= QStyle::State_Sunken;
+    if (edit->isReadOnly()) base.state |= QStyle::State_ReadOnly;
+    base.features = QStyleOptionFrame::None;
+    QImage image(base.rect.size() * edit->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(edit->devicePixelRatio());
+    QPainter painter(&image);
+    painter.translate(-base.rect.topLeft());
+    for (const bool active : {true, false}) {
+        for (const bool focus : {true, false}) {
+            QStyleOptionFrame option = base;
+            option.state &=
+                ~(QStyle::State_Active | QStyle::State_HasFocus | QStyle::State_MouseOver);
+            if (active) option.state |= QStyle::State_Active;
+            if (focus) option.state |= QStyle::State_HasFocus;
+            edit->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, edit);
         }
     }
 }

@@ -3,6 +3,7 @@
 // once and kept. A window has these drawn while it sits idle, so its first use does not pay.
 #pragma once
 
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -14,5 +15,9 @@ void warmGlyphs(const QWidget* widget);
 // Draws the button, into nothing, in each state a click takes it through: pressed, released with
 // the focus, disabled and enabled again, under the mouse or not.
 void warmButtonStates(const QPushButton* button);
+
+// Draws the edit's panel, into nothing, in the active window and not, with the focus and without:
+// a style that keeps panels (ui::keepPanels) then only copies them.
+void warmLineEditPanels(const QLineEdit* edit);
 
 }  // namespace ui
