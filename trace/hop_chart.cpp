@@ -27,9 +27,11 @@ QLineSeries* levelLine(QChart* chart, const QString& name, const QColor& colour,
 
 }  // namespace
 
+// Made with its chart: a view made without one makes a chart of its own, which setChart()
+// would then leave to no one.
 HopChart::HopChart(const RouteMonitor& monitor, QWidget* parent)
-    : QChartView(parent), monitor_(monitor) {
-    auto* chart = new QChart;
+    : QChartView(new QChart, parent), monitor_(monitor) {
+    QChart* chart = this->chart();
     chart->legend()->setAlignment(Qt::AlignBottom);
     roundTrips_ = new QLineSeries(chart);
     roundTrips_->setName(QStringLiteral("Round trip"));
@@ -56,7 +58,6 @@ HopChart::HopChart(const RouteMonitor& monitor, QWidget* parent)
         series->attachAxis(time_);
         series->attachAxis(milliseconds_);
     }
-    setChart(chart);
     setMinimumHeight(200);
     setRenderHint(QPainter::Antialiasing, false);
     // It shows what the table's selected row holds: nothing to do with the keyboard here.

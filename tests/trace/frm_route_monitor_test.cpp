@@ -347,7 +347,12 @@ TEST_F(RouteMonitorWindowTest, AnHourOfRoundsLeavesMemoryBounded) {
     // Ten minutes of rounds, one a second; the rest have left the ring.
     EXPECT_LE(window->chtHop->answeredPoints(), 601);
     EXPECT_GE(window->chtHop->answeredPoints(), 600);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps what is freed in quarantine: resident memory says nothing here.
+    (void)full;
+#else
     EXPECT_LT(residentBytes() - full, 1 << 20) << "grew from " << full;
+#endif
 }
 
 }  // namespace
