@@ -12,7 +12,9 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -60,17 +62,21 @@ int main(int argc, char* argv[]) {
     rusage usage{};
     std::vector<bench::WirePacket> packets;
     // With a capture, what it holds is taken now and then while the peer runs, so that none is
-    // dropped from a full buffer.
+    // dropped from a full buffer. The wait ends as the peer does (its pidfd becomes readable):
+    // a wait that only looked again after a quiet 100 ms added up to that to the peer's time.
+    const int exited = interface ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
     for (;;) {
         const pid_t done = ::wait4(pid, &status, interface ? WNOHANG : 0, &usage);
         if (done == pid) break;
         if (done < 0 && errno != EINTR) break;
         if (interface) {
-            pollfd readable{capture.fd(), POLLIN, 0};
-            ::poll(&readable, 1, 100);
+            pollfd watch[] = {{capture.fd(), POLLIN, 0}, {exited, POLLIN, 0}};
+            // Without a pidfd (a kernel before 5.3), looking every millisecond.
+            ::poll(watch, exited >= 0 ? 2 : 1, exited >= 0 ? 100 : 1);
             std::ranges::copy(capture.take(), std::back_inserter(packets));
         }
     }
+    if (exited >= 0) ::close(exited);
     const double end = bench::wallClockMs();
     const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     std::fprintf(stderr, "wall_ms: %.3f\ncpu_ms: %.3f\n", end - start,
