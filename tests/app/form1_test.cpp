@@ -29,6 +29,7 @@
 #include "app/preset_hosts.h"
 #include "tests/app/form1_fixture.h"
 #include "tests/support/event_counter.h"
+#include "tests/support/wait_past.h"
 #include "trace/about_trace_route.h"
 #include "ui/tab_stops.h"
 #include "ui/twips.h"
@@ -260,7 +261,7 @@ TEST_F(Form1Test, Ipv6AddressesShowInTheirOneFormAndTheLongestStaysReadable) {
 }
 
 TEST_F(Form1Test, EchoServiceGetsReadyWhenTheWindowOpensAndAfterEachTrace) {
-    const auto settle = [] { QTest::qWait(200); };
+    const auto settle = [] { test::waitPast(std::chrono::milliseconds(200)); };
     settle();
     EXPECT_EQ(echo.prepares, 1);
     int preparesDuringTrace = -1;

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 
 #include "tests/app/form1_fixture.h"
+#include "tests/support/wait_past.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class HopNamesTest : public test::Form1Fixture {
     QAction* hopNamesItem() { return action("mnuViewHopNames"); }
     // Lets the window paint a frame while a probe is out: the hops reported so far are then
     // looked up.
-    static void letAFramePass() { QTest::qWait(40); }
+    static void letAFramePass() { test::waitPast(std::chrono::milliseconds(40)); }
 };
 
 TEST_F(HopNamesTest, NamesStandBesideTheirAddressesAsPlainTextCutToADnsNamesLength) {

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "tests/app/form1_fixture.h"
+#include "tests/support/wait_past.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(ProbeMenuTest, MethodAndPortReachTheEchoServiceAndTheHeader) {
         EXPECT_TRUE(action("mnuViewProbePort")->isEnabled());
         if (c.port) choosePort(c.port);
         EXPECT_EQ(echo.probing, c.probing);
-        QTest::qWait(80);
+        test::waitPast(std::chrono::milliseconds(80));
         EXPECT_GT(echo.prepares, prepares);
         echo.path = {{1, {test::answerOf(c.reached, "10.0.0.9")}}};
         trace();

@@ -26,6 +26,7 @@
 #include "tests/support/message_recorder.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/scripted_echo_sender.h"
+#include "tests/support/wait_past.h"
 #include "trace/honest_loss.h"
 #include "trace/hop_chart.h"
 #include "ui/message_box.h"
@@ -75,7 +76,7 @@ class RouteMonitorWindowTest : public ::testing::Test {
         }
     }
     // What the window shows once its next frame has been painted.
-    void paint() { QTest::qWait(40); }
+    void paint() { test::waitPast(40ms); }
 
     QAbstractItemModel* model() { return window->grdHops->model(); }
     QString cell(int row, int column, int role = Qt::DisplayRole) {

@@ -16,6 +16,7 @@
 
 #include "tests/support/event_counter.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/wait_past.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(PacedRepaintTest, ChangeIsPaintedWithinAFrameWithoutAnotherYield) {
     label->setText(QStringLiteral("1"));
     QApplication::processEvents();  // inside the first frame: waits
     paints.count = 0;
-    QTest::qWait(60);  // as a probe's wait turns the event loop
+    test::waitPast(60ms);  // as a probe's wait turns the event loop
     EXPECT_EQ(paints.count, 1);
     repaints.release();
 }
@@ -121,7 +122,7 @@ TEST_F(PacedRepaintTest, RequestedFramePaintsWhatBeforePaintMarks) {
     repaints.hold();
     paints.count = 0;
     repaints.request();
-    QTest::qWait(40);
+    test::waitPast(40ms);
     EXPECT_TRUE(marked);
     EXPECT_EQ(paints.count, 1);
     repaints.release();
