@@ -44,6 +44,7 @@ bool RouteMonitor::start(const ReportTarget& target, const MonitorSettings& sett
     roundsSent_ = 0;
     endTtl_ = 0;
     endKind_ = EndKind::TtlLimit;
+    endMtu_ = 0;
     everSent_ = false;
     unsent_.clear();
     ++changes_;
@@ -167,19 +168,34 @@ void RouteMonitor::settle(const Pending& probe, const EchoResult& result) {
     samples_.record(probe.round, probe.ttl, sampleOf(reply.roundTrip));
     // A UDP or TCP probe is reached by what its destination answers, from whatever address.
     if (reply.kind == AnswerKind::EchoReply ||
-        reachesDestination(settings_.probing.method, reply.kind)) {
-        pathEndsAt(probe.ttl, EndKind::Reached);
-    } else if (reply.kind == AnswerKind::Unreachable || reply.kind == AnswerKind::PortUnreachable) {
-        pathEndsAt(probe.ttl, EndKind::Unreachable);
-    } else if (probe.ttl == endTtl_) {
-        // A router where the path used to end: it is longer now, and the next round looks as
-        // far as it may again.
-        endTtl_ = 0;
+        reachesDestination(settings_.probing.method, reply.kind))
+        return pathEndsAt(probe.ttl, EndKind::Reached, 0);
+    // Every ICMP error but a time exceeded ends the path there, as it ends a trace.
+    switch (reply.kind) {
+        case AnswerKind::Unreachable:
+        case AnswerKind::PortUnreachable:
+            return pathEndsAt(probe.ttl, EndKind::Unreachable, 0);
+        case AnswerKind::PacketTooBig:
+            return pathEndsAt(probe.ttl, EndKind::PacketTooBig, reply.mtu);
+        case AnswerKind::ParameterProblem:
+            return pathEndsAt(probe.ttl, EndKind::ParameterProblem, 0);
+        case AnswerKind::EchoReply:
+        case AnswerKind::TimeExceeded:
+        case AnswerKind::SynAck:
+        case AnswerKind::Reset:
+        case AnswerKind::UdpReply:
+            break;
     }
+    // A router where the path used to end: it is longer now, and the next round looks as far
+    // as it may again.
+    if (probe.ttl == endTtl_) endTtl_ = 0;
 }
 
-void RouteMonitor::pathEndsAt(int ttl, EndKind kind) {
-    if (!endTtl_ || ttl <= endTtl_) endKind_ = kind;
+void RouteMonitor::pathEndsAt(int ttl, EndKind kind, std::uint32_t mtu) {
+    if (!endTtl_ || ttl <= endTtl_) {
+        endKind_ = kind;
+        endMtu_ = mtu;
+    }
     if (endTtl_ && ttl >= endTtl_) return;
     endTtl_ = ttl;
     // The TTLs beyond only met the end of the path again.
@@ -216,7 +232,7 @@ void RouteMonitor::end(EndKind kind, const std::string& reason) {
     running_ = false;
     pending_.clear();
     sender_.close();
-    report_.end = {kind, reason};
+    report_.end = {kind, reason, kind == EndKind::PacketTooBig ? endMtu_ : 0};
     report_.ended = std::chrono::system_clock::now();
     ++changes_;
 }

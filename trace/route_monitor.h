@@ -81,7 +81,7 @@ class RouteMonitor {
 
     void sendRound(Clock::time_point now);
     void settle(const Pending& probe, const EchoResult& result);
-    void pathEndsAt(int ttl, EndKind kind);
+    void pathEndsAt(int ttl, EndKind kind, std::uint32_t mtu);
     void end(EndKind kind, const std::string& reason);
     int lastTtl() const { return endTtl_ ? endTtl_ : settings_.maxTtl; }
 
@@ -97,6 +97,7 @@ class RouteMonitor {
     Clock::time_point nextRound_;
     int endTtl_ = 0;
     EndKind endKind_ = EndKind::TtlLimit;  // how the path ends at endTtl_
+    std::uint32_t endMtu_ = 0;             // what a router too small for the probe passes
     std::vector<std::pair<core::IpAddress, std::string>> names_;
     bool everSent_ = false;  // some probe left: an unsent one is no reason to give up then
     std::string unsent_;

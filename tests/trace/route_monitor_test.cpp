@@ -386,9 +386,10 @@ TEST(RouteMonitorRounds, HowItEnds) {
     }
 }
 
-// UDP and TCP rounds: the sender is told the method and port, and the path ends where the
-// destination answers, from whatever address; ICMP's port unreachable is an unreachable.
-TEST(RouteMonitorRounds, UdpAndTcpProbesEndThePathWhereTheirDestinationAnswers) {
+// The sender is told the method and port, and the path ends where the destination answers, from
+// whatever address, or where an ICMP error other than a time exceeded says it ends, as a trace
+// does; ICMP's port unreachable is an unreachable.
+TEST(RouteMonitorRounds, ThePathEndsWhereItsDestinationAnswersOrAnErrorEndsIt) {
     using K = trace::AnswerKind;
     using probe::ProbeMethod;
     const struct {
@@ -397,6 +398,7 @@ TEST(RouteMonitorRounds, UdpAndTcpProbesEndThePathWhereTheirDestinationAnswers) 
         K kind;  // what TTL 3 answers
         const char* from;
         EndKind end;
+        std::uint32_t mtu = 0;
     } cases[] = {
         {"UDP port unreachable",
          {ProbeMethod::Udp, 33434},
@@ -410,18 +412,43 @@ TEST(RouteMonitorRounds, UdpAndTcpProbesEndThePathWhereTheirDestinationAnswers) 
          EndKind::Reached},
         {"TCP SYN-ACK", {ProbeMethod::Tcp, 80}, K::SynAck, kTarget.c_str(), EndKind::Reached},
         {"ICMP port unreachable", {}, K::PortUnreachable, kTarget.c_str(), EndKind::Unreachable},
+        {"TCP host unreachable from a router",
+         {ProbeMethod::Tcp, 80},
+         K::Unreachable,
+         "10.0.2.3",
+         EndKind::Unreachable},
+        {"ICMP packet too big", {}, K::PacketTooBig, "10.0.2.3", EndKind::PacketTooBig, 1400},
+        {"UDP packet too big",
+         {ProbeMethod::Udp, 33434},
+         K::PacketTooBig,
+         "10.0.2.3",
+         EndKind::PacketTooBig,
+         1280},
+        {"ICMP parameter problem", {}, K::ParameterProblem, "10.0.2.3", EndKind::ParameterProblem},
+        {"TCP parameter problem",
+         {ProbeMethod::Tcp, 80},
+         K::ParameterProblem,
+         "10.0.2.3",
+         EndKind::ParameterProblem},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Monitor m;
         m.sender.path = [&c](int ttl, int) {
-            return ttl < 3 ? cleanPath(ttl, 0) : answered(c.from, 1000, c.kind);
+            if (ttl < 3) return cleanPath(ttl, 0);
+            EchoResult result = answered(c.from, 1000, c.kind);
+            result.reply.mtu = c.mtu;
+            return result;
         };
         ASSERT_TRUE(m.start({.rounds = 2, .probing = c.probing}));
         EXPECT_EQ(m.sender.probing, c.probing);
         m.rounds(3);
+        // The second round probes no further than where the first ended.
+        EXPECT_EQ(m.sender.sent.size(), 30u + 3u);
         EXPECT_EQ(m.monitor.endTtl(), 3);
+        EXPECT_EQ(m.monitor.report().hops.size(), 3u);
         EXPECT_EQ(m.monitor.report().end.kind, c.end);
+        EXPECT_EQ(m.monitor.report().end.mtu, c.mtu);
         EXPECT_EQ(m.monitor.report().probe.method, probe::methodWord(c.probing.method));
         EXPECT_EQ(m.monitor.report().probe.port,
                   c.probing.port ? std::optional<int>(c.probing.port) : std::nullopt);
