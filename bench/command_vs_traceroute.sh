@@ -54,7 +54,7 @@ for f in 4 6; do
     commands+=("json|$f|$build/ostrelle --trace $target --format json")
 done
 commands+=("bare|4|$build/bench/start_bare")
-commands+=("usage|4|$build/ostrelle --trace x --rounds 1")
+commands+=("usage|4|$build/ostrelle --trace x --max-ttl 0")
 commands+=("helper|4|$build/ostrelle-probe")
 commands+=("core|4|$build/bench/start_core")
 commands+=("widgets|4|$build/bench/start_widgets")
