@@ -18,9 +18,11 @@
 #include "core/reverse_resolver.h"
 #include "core/socket_library.h"
 #include "core/threaded_name_lookups.h"
+#include "trace/direct_echo_service.h"
 #include "trace/hop_names.h"
 #include "trace/module1.h"
 #include "trace/monitor_runner.h"
+#include "trace/probe/privileges.h"
 #include "trace/probe_echo_sender.h"
 #include "trace/probe_echo_service.h"
 #include "trace/route_monitor.h"
@@ -127,19 +129,36 @@ void nameHosts(trace::RouteMonitor& monitor, core::FdWaiter& waiter) {
     awaitNames(lookups, posted, waiter);
 }
 
-// A single trace, as the window's Trace Route runs it: what it found, or nothing when it could
-// not start (its reason on standard error).
-std::optional<trace::TraceReport> traceOnce(const TraceCommand& command, InterruptWaiter& waiter,
-                                            ErrorLines& errors) {
-    // Starting the helper is most of what a trace through a LAN takes: at once, of the trace's
-    // method, so that the trace takes it.
-    trace::ProbeEchoService echo({programFile("ostrelle-probe")}, waiter);
-    echo.useProbing(command.probing);
-    echo.prepare();
+// Whether a trace of ICMP probes may go through sockets of its own: where its user may open
+// them (root, or a group the system lets open ping sockets) it needs no helper, whose start took
+// most of a trace through a LAN. It gains no privilege by this, and gives up what it has once
+// they are open, as the helper does, so that no answer is read with them.
+bool openOwnSockets(const TraceCommand& command, trace::DirectEchoService& direct) {
+    if (command.rounds || command.probing.method != probe::ProbeMethod::Icmp) return false;
+    std::string why;
+    if (!direct.open(why)) return false;
+    if (probe::dropPrivileges(why)) return true;
+    direct.close();
+    return false;
+}
+
+// A single trace, as the window's Trace Route runs it, through direct when it is open: what it
+// found, or nothing when it could not start (its reason on standard error).
+std::optional<trace::TraceReport> traceOnce(const TraceCommand& command,
+                                            trace::DirectEchoService* direct,
+                                            InterruptWaiter& waiter, ErrorLines& errors) {
+    std::optional<trace::ProbeEchoService> helper;
+    trace::EchoService* echo = direct;
+    if (!direct) {
+        // At once, of the trace's method, so that the trace takes it.
+        echo = &helper.emplace(std::vector<std::string>{programFile("ostrelle-probe")}, waiter);
+        echo->useProbing(command.probing);
+        echo->prepare();
+    }
     core::NullSocketLibrary sockets;
     core::SystemHostResolver resolver;
     CommandFields fields(command.host);
-    trace::TraceDriver driver(fields, {sockets, resolver, waiter, echo, errors},
+    trace::TraceDriver driver(fields, {sockets, resolver, waiter, *echo, errors},
                               command.maxTtl.value_or(trace::kMaxTtl));
     driver.setProbing(command.probing);
     waiter.onInterrupt([&driver] { driver.stop(); });
@@ -197,14 +216,18 @@ bool print(const std::string& document) {
 }  // namespace
 
 int runTraceCommand(const TraceCommand& command) {
-    // What takes longest first, at once: loading Qt for JSON, on a thread while everything else
+    InterruptWaiter waiter;
+    // Before any thread starts, so that the privileges go from every one.
+    trace::DirectEchoService direct(waiter);
+    const bool own = openOwnSockets(command, direct);
+    // What takes longest next, at once: loading Qt for JSON, on a thread while everything else
     // goes on.
     std::optional<JsonLoader> json;
     if (command.format == trace::ReportFormat::Json) json.emplace(programFile("ostrelle-json.so"));
-    InterruptWaiter waiter;
     ErrorLines errors;
     const std::optional<trace::TraceReport> found =
-        command.rounds ? roundsOf(command, waiter, errors) : traceOnce(command, waiter, errors);
+        command.rounds ? roundsOf(command, waiter, errors)
+                       : traceOnce(command, own ? &direct : nullptr, waiter, errors);
     if (!found) return 1;
     const trace::TraceReport& report = *found;
 

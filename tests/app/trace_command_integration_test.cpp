@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryFile>
+#include <fstream>
 #include <thread>
 
 #include "tests/net/netns_chain.h"
@@ -228,6 +229,37 @@ TEST_P(TraceCommand, NameThatDoesNotResolveExitsOneWithTheReasonAndPrintsNothing
     }
 }
 
+// A user who may open ICMP sockets (root, or a group of the ping range) traces through its own;
+// one who may not, through the helper, whose advice names it. Who opens them reads the answers
+// with no capability left.
+TEST_P(TraceCommand, OpensItsOwnSocketsWhereTheUserMayElseAsksTheHelper) {
+    NetnsChain chain(options({.routers = 2}));
+    const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
+    const auto run = [&](const std::string& range, bool nobody) {
+        chain.setSysctl(chain.clientNamespace(), "net.ipv4.ping_group_range", range);
+        std::vector<std::string> argv = nobody ? asNobody : std::vector<std::string>{};
+        argv.insert(argv.end(),
+                    {OSTRELLE_PROGRAM, "--trace", chain.targetAddress(), "--format", "json"});
+        Finished done;
+        done.status = testnet::runCommand(inClient(chain, argv), &done.out, &done.err);
+        return done;
+    };
+    for (const bool nobody : {false, true}) {
+        SCOPED_TRACE(nobody ? "nobody, every group may ping" : "root");
+        const Finished traced = run("0 2147483647", nobody);
+        ASSERT_EQ(traced.status, 0) << traced.err;
+        EXPECT_EQ(jsonHops(document(traced)), tracerouteHops(chain));
+    }
+    const Finished refused = run("1 0", true);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("ostrelle: Unable to Open an Icmp File Handle\n"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("setcap cap_net_raw+ep " OSTRELLE_PROBE_PATH), std::string::npos)
+        << refused.err;
+}
+
 // As from a terminal: Ctrl+C reaches the whole foreground process group.
 TEST_P(TraceCommand, CtrlCStopsTheTraceAndPrintsWhatItFound) {
     NetnsChain chain(options({.silentRouter = 2}));
@@ -237,6 +269,15 @@ TEST_P(TraceCommand, CtrlCStopsTheTraceAndPrintsWhatItFound) {
     testnet::LineProcess process(argv);
     // Router 1 answers at once; the silent one keeps the trace waiting for 7.2 s.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Root's trace opened its own sockets, and waits for answers with no capability left.
+    std::ifstream credentials("/proc/" + std::to_string(process.pid()) + "/status");
+    int capabilitySets = 0;
+    for (std::string line; std::getline(credentials, line);) {
+        if (line.rfind("CapEff:", 0) != 0 && line.rfind("CapPrm:", 0) != 0) continue;
+        ++capabilitySets;
+        EXPECT_NE(line.find("0000000000000000"), std::string::npos) << line;
+    }
+    EXPECT_EQ(capabilitySets, 2);
     ASSERT_EQ(::kill(-process.pid(), SIGINT), 0);
 
     const auto status = process.waitExit(std::chrono::seconds(3));
