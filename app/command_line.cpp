@@ -21,11 +21,14 @@ constexpr OptionHelp kOptions[] = {
     {"probe", "method",
      "Probes with icmp echo requests (the default), udp datagrams or tcp SYNs, for paths that "
      "drop ICMP."},
-    {"port", "port", "The udp or tcp probes' destination port (33434 for udp, 80 for tcp)."},
+    {"port", "port",
+     "The udp or tcp probes' destination port, 1 to 65535 (33434 for udp, 80 for tcp if not "
+     "given); only with --probe udp or tcp."},
     {"rounds", "count",
-     "Sends count rounds of probes, one per TTL, as the route monitor does, and prints each "
-     "hop's loss and round trips."},
-    {"interval", "seconds", "Waits seconds between rounds (0.1 at least; 1 if not given)."},
+     "Sends count rounds of probes (1 to 1000000), one per TTL, as the route monitor does, and "
+     "prints each hop's loss and round trips."},
+    {"interval", "seconds",
+     "Waits seconds between rounds (0.1 to 3600; 1 if not given); only with --rounds."},
 };
 constexpr const char* kForTheWindows[] = {"-h", "--help", "--help-all", "-v", "--version"};
 

@@ -30,7 +30,9 @@ void parseCommandLine(const QCoreApplication& app) {
     parser.setApplicationDescription(QStringLiteral(
         "A network toolbox: traces the route to a host, shows how this machine is connected, "
         "looks up DNS servers and mail exchangers, and shows the time and accounts of a "
-        "computer."));
+        "computer.\n\n"
+        "With --trace it opens no window and prints one report on standard output. Exit status: "
+        "0 when the trace ran, whatever its end; 1 when it could not run; 2 for a usage error."));
     parser.addHelpOption();
     parser.addVersionOption();
     for (const app::OptionHelp& option : app::traceOptions())
