@@ -48,16 +48,19 @@ sleep 0.2
 kill -0 "$server_pid" 2>/dev/null || { echo "screenshots: dnsmasq did not start" >&2; exit 1; }
 printf 'nameserver 127.0.0.1\nsearch %s\n' "$domain" >"$work/resolv.conf"
 
-# The accounts the account windows list and validate, bound over the system's in a mount
-# namespace of the screenshots' own.
-cat >"$work/passwd" <<'PASSWD'
+# The accounts the account windows list and validate, laid over the system's /etc in a mount
+# namespace of the screenshots' own. Over the whole of /etc, not file by file: a file bound over
+# /etc/passwd leaves that namespace when anything replaces the system's file meanwhile (useradd
+# and userdel in a test running beside this one do), and the windows would show its accounts.
+mkdir "$work/etc" "$work/etc-work"
+cat >"$work/etc/passwd" <<'PASSWD'
 root:x:0:0:root:/root:/bin/bash
 alex:x:1000:1000:Alex:/home/alex:/bin/bash
 sam:x:1001:1001:Sam:/home/sam:/bin/bash
 robin:x:1002:1002:Robin:/home/robin:/bin/bash
 nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin
 PASSWD
-cat >"$work/group" <<'GROUP'
+cat >"$work/etc/group" <<'GROUP'
 root:x:0:
 alex:x:1000:
 sam:x:1001:
@@ -78,11 +81,10 @@ mkdir -p "$out"
 ip netns exec "$client" env -u http_proxy -u https_proxy -u all_proxy -u HTTP_PROXY \
     -u HTTPS_PROXY -u ALL_PROXY GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$work/config" \
     unshare --mount --uts bash -c '
-        mount --bind "$1" /etc/passwd
-        mount --bind "$2" /etc/group
+        mount -t overlay overlay -o "lowerdir=/etc,upperdir=$1,workdir=$2" /etc
         hostname workstation
         shift 2
-        exec "$@"' bash "$work/passwd" "$work/group" \
+        exec "$@"' bash "$work/etc" "$work/etc-work" \
     xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -nolisten tcp" bash -c '
         metacity & wm=$!
         for _ in $(seq 50); do
