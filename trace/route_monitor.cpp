@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "trace/path_end.h"
 #include "trace/probe/probe_protocol.h"
 
 namespace trace {
@@ -171,21 +172,8 @@ void RouteMonitor::settle(const Pending& probe, const EchoResult& result) {
         reachesDestination(settings_.probing.method, reply.kind))
         return pathEndsAt(probe.ttl, EndKind::Reached, 0);
     // Every ICMP error but a time exceeded ends the path there, as it ends a trace.
-    switch (reply.kind) {
-        case AnswerKind::Unreachable:
-        case AnswerKind::PortUnreachable:
-            return pathEndsAt(probe.ttl, EndKind::Unreachable, 0);
-        case AnswerKind::PacketTooBig:
-            return pathEndsAt(probe.ttl, EndKind::PacketTooBig, reply.mtu);
-        case AnswerKind::ParameterProblem:
-            return pathEndsAt(probe.ttl, EndKind::ParameterProblem, 0);
-        case AnswerKind::EchoReply:
-        case AnswerKind::TimeExceeded:
-        case AnswerKind::SynAck:
-        case AnswerKind::Reset:
-        case AnswerKind::UdpReply:
-            break;
-    }
+    if (const auto end = errorEnd(reply.kind))
+        return pathEndsAt(probe.ttl, *end, *end == EndKind::PacketTooBig ? reply.mtu : 0);
     // A router where the path used to end: it is longer now, and the next round looks as far
     // as it may again.
     if (probe.ttl == endTtl_) endTtl_ = 0;

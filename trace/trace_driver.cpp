@@ -9,6 +9,7 @@
 #include "trace/hop_report.h"
 #include "trace/module1.h"
 #include "trace/packet_size.h"
+#include "trace/path_end.h"
 #include "trace/probe/probe_protocol.h"
 
 namespace trace {
@@ -203,31 +204,27 @@ TraceEnd TraceDriver::probeRoute(const core::IpAddress& destination, int packetS
                 return TraceEnd::Completed;
             }
             if (!missed) {
-                switch (reply.reply.kind) {
-                    case AnswerKind::Unreachable:
-                    case AnswerKind::PortUnreachable:
-                        fields_.appendText4(kUnreachableLine);
-                        return TraceEnd::Unreachable;
-                    case AnswerKind::PacketTooBig:
-                        fields_.appendText4(packetTooBigLine(reply.reply.mtu));
-                        report_.end.mtu = reply.reply.mtu;
-                        return TraceEnd::PacketTooBig;
-                    case AnswerKind::ParameterProblem:
-                        fields_.appendText4(parameterProblemLine(report_.probe));
-                        return TraceEnd::ParameterProblem;
-                    case AnswerKind::EchoReply:
-                    case AnswerKind::TimeExceeded:
-                    // The answers that only UDP and TCP probes draw, which reach (above).
-                    case AnswerKind::SynAck:
-                    case AnswerKind::Reset:
-                    case AnswerKind::UdpReply:
-                        break;
-                }
+                if (const auto end = errorEnd(reply.reply.kind))
+                    return endAtError(*end, reply.reply.mtu);
             }
             if (!missed || silent == kSilentAttempts) break;
         }
     }
     return TraceEnd::TtlExhausted;
+}
+
+TraceEnd TraceDriver::endAtError(EndKind kind, std::uint32_t mtu) {
+    if (kind == EndKind::PacketTooBig) {
+        fields_.appendText4(packetTooBigLine(mtu));
+        report_.end.mtu = mtu;
+        return TraceEnd::PacketTooBig;
+    }
+    if (kind == EndKind::ParameterProblem) {
+        fields_.appendText4(parameterProblemLine(report_.probe));
+        return TraceEnd::ParameterProblem;
+    }
+    fields_.appendText4(kUnreachableLine);
+    return TraceEnd::Unreachable;
 }
 
 std::int16_t TraceDriver::SendProbe(const core::IpAddress& destination, int packetSize,

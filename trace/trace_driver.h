@@ -70,6 +70,8 @@ class TraceDriver {
   private:
     TraceEnd run();
     TraceEnd probeRoute(const core::IpAddress& destination, int packetSize);
+    // Writes the closing line of an ICMP error's end (errorEnd) of the trace; how it ended.
+    TraceEnd endAtError(EndKind kind, std::uint32_t mtu);
     // 0 when exactly one reply came back and the hop has been reported, 1 otherwise. reply
     // keeps the answering node's address as well as its text.
     std::int16_t SendProbe(const core::IpAddress& destination, int packetSize, std::uint8_t ttl,
