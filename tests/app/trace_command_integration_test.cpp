@@ -9,13 +9,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryFile>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "tests/net/netns_chain.h"
 #include "tests/net/process.h"
+#include "tests/support/python_csv.h"
 
 namespace {
 
@@ -55,6 +55,26 @@ class TraceCommand : public ::testing::TestWithParam<bool> {
         run.status = testnet::runCommand(inClient(chain, argv), &run.out, &run.err);
         return run;
     }
+    // `ostrelle args...` as from a terminal, sent Ctrl+C a second after its start (to the whole
+    // foreground process group), with what the test looks at in the running process done just
+    // before: what it printed, once it has ended with status 0.
+    static void ctrlCAfterASecond(const NetnsChain& chain, const std::vector<std::string>& args,
+                                  std::string& out,
+                                  const std::function<void(int pid)>& beforeCtrlC = {}) {
+        std::vector<std::string> argv = {OSTRELLE_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv = inClient(chain, argv);
+        argv.insert(argv.begin(), "setsid");
+        testnet::LineProcess process(argv);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (beforeCtrlC) beforeCtrlC(process.pid());
+        ASSERT_EQ(::kill(-process.pid(), SIGINT), 0);
+        const auto status = process.waitExit(std::chrono::seconds(3));
+        ASSERT_TRUE(status) << "still running after Ctrl+C";
+        EXPECT_EQ(*status, 0) << process.errorOutput();
+        while (const auto line = process.readLine(std::chrono::milliseconds(500)))
+            out += *line + "\n";
+    }
     // traceroute's hops: an address, or "*" for a silent one.
     static std::vector<std::string> tracerouteHops(const NetnsChain& chain) {
         std::string output;
@@ -80,28 +100,6 @@ std::vector<std::string> jsonHops(const QJsonObject& d) {
                                        : hosts[0].toObject()["address"].toString().toStdString());
     }
     return hops;
-}
-
-// CSV rows as Python's csv module reads them.
-std::vector<std::vector<std::string>> csvRows(const std::string& csv) {
-    QTemporaryFile file;
-    EXPECT_TRUE(file.open());
-    file.write(csv.data(), static_cast<qint64>(csv.size()));
-    file.close();
-    QProcess python;
-    python.start("python3", {"-c",
-                             "import csv, json, sys\n"
-                             "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                             "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n",
-                             file.fileName()});
-    EXPECT_TRUE(python.waitForFinished(10000));
-    std::vector<std::vector<std::string>> rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        rows.emplace_back();
-        for (const QJsonValue& cell : row.toArray())
-            rows.back().push_back(cell.toString().toStdString());
-    }
-    return rows;
 }
 
 TEST_P(TraceCommand, JsonHopsAreTraceroutesThroughASilentRouter) {
@@ -163,11 +161,11 @@ TEST_P(TraceCommand, CsvHopsAreTraceroutesAndMaxTtlCutsThemShort) {
     NetnsChain chain(options());
     const Finished run = ostrelle(chain, {"--format=csv", "--trace", chain.targetAddress()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto rows = csvRows(run.out);
+    const auto rows = test::pythonCsvRows(run.out);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0][1], "address");
     std::vector<std::string> hops;
-    for (std::size_t r = 1; r < rows.size(); ++r) hops.push_back(rows[r][1]);
+    for (std::size_t r = 1; r < rows.size(); ++r) hops.push_back(rows[r][1].toStdString());
     EXPECT_EQ(hops, tracerouteHops(chain)) << run.out;
 
     const Finished limited =
@@ -263,28 +261,21 @@ TEST_P(TraceCommand, OpensItsOwnSocketsWhereTheUserMayElseAsksTheHelper) {
 // As from a terminal: Ctrl+C reaches the whole foreground process group.
 TEST_P(TraceCommand, CtrlCStopsTheTraceAndPrintsWhatItFound) {
     NetnsChain chain(options({.silentRouter = 2}));
-    std::vector<std::string> argv =
-        inClient(chain, {OSTRELLE_PROGRAM, "--trace", chain.targetAddress(), "--format", "json"});
-    argv.insert(argv.begin(), "setsid");
-    testnet::LineProcess process(argv);
     // Router 1 answers at once; the silent one keeps the trace waiting for 7.2 s.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    // Root's trace opened its own sockets, and waits for answers with no capability left.
-    std::ifstream credentials("/proc/" + std::to_string(process.pid()) + "/status");
-    int capabilitySets = 0;
-    for (std::string line; std::getline(credentials, line);) {
-        if (line.rfind("CapEff:", 0) != 0 && line.rfind("CapPrm:", 0) != 0) continue;
-        ++capabilitySets;
-        EXPECT_NE(line.find("0000000000000000"), std::string::npos) << line;
-    }
-    EXPECT_EQ(capabilitySets, 2);
-    ASSERT_EQ(::kill(-process.pid(), SIGINT), 0);
-
-    const auto status = process.waitExit(std::chrono::seconds(3));
-    ASSERT_TRUE(status) << "still running after Ctrl+C";
-    EXPECT_EQ(*status, 0) << process.errorOutput();
+    const auto holdsNoCapability = [](int pid) {
+        // Root's trace opened its own sockets, and waits for answers with no capability left.
+        std::ifstream credentials("/proc/" + std::to_string(pid) + "/status");
+        int capabilitySets = 0;
+        for (std::string line; std::getline(credentials, line);) {
+            if (line.rfind("CapEff:", 0) != 0 && line.rfind("CapPrm:", 0) != 0) continue;
+            ++capabilitySets;
+            EXPECT_NE(line.find("0000000000000000"), std::string::npos) << line;
+        }
+        EXPECT_EQ(capabilitySets, 2);
+    };
     std::string out;
-    while (const auto line = process.readLine(std::chrono::milliseconds(500))) out += *line + "\n";
+    ASSERT_NO_FATAL_FAILURE(ctrlCAfterASecond(
+        chain, {"--trace", chain.targetAddress(), "--format", "json"}, out, holdsNoCapability));
     const QJsonObject d = document({0, out, ""});
     EXPECT_EQ(d["end"].toObject()["kind"], "stopped") << out;
     const std::vector<std::string> hops = jsonHops(d);
@@ -325,18 +316,11 @@ TEST_P(TraceCommand, RoundsPrintEveryHopsFiguresOnce) {
 
 TEST_P(TraceCommand, CtrlCEndsTheRoundsAndPrintsWhatTheyFound) {
     NetnsChain chain(options({.routers = 2}));
-    std::vector<std::string> argv =
-        inClient(chain, {OSTRELLE_PROGRAM, "--trace", chain.targetAddress(), "--rounds", "1000",
-                         "--interval", "0.1", "--format", "json"});
-    argv.insert(argv.begin(), "setsid");
-    testnet::LineProcess process(argv);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    ASSERT_EQ(::kill(-process.pid(), SIGINT), 0);
-    const auto status = process.waitExit(std::chrono::seconds(3));
-    ASSERT_TRUE(status) << "still running after Ctrl+C";
-    EXPECT_EQ(*status, 0) << process.errorOutput();
     std::string out;
-    while (const auto line = process.readLine(std::chrono::milliseconds(500))) out += *line + "\n";
+    ASSERT_NO_FATAL_FAILURE(ctrlCAfterASecond(chain,
+                                              {"--trace", chain.targetAddress(), "--rounds", "1000",
+                                               "--interval", "0.1", "--format", "json"},
+                                              out));
     const QJsonObject d = document({0, out, ""});
     EXPECT_EQ(d["end"].toObject()["kind"], "stopped") << out;
     EXPECT_GT(d["rounds"].toInt(), 3) << out;

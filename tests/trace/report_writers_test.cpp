@@ -6,12 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <cmath>
 #include <cstring>
 
+#include "tests/support/python_csv.h"
 #include "trace/report_csv.h"
 #include "trace/report_format.h"
 #include "trace/report_json.h"
@@ -238,32 +237,10 @@ TEST(ReportText, RoundsAreATableWithAColumnPerFigure) {
     }
 }
 
-// CSV read back the way a script would: Python's csv module, its rows handed over as JSON.
-std::vector<std::vector<QString>> csvRows(const std::string& csv) {
-    QTemporaryFile file;
-    EXPECT_TRUE(file.open());
-    file.write(csv.data(), static_cast<qint64>(csv.size()));
-    file.close();
-    QProcess python;
-    python.start("python3", {"-c",
-                             "import csv, json, sys\n"
-                             "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                             "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n",
-                             file.fileName()});
-    EXPECT_TRUE(python.waitForFinished(10000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    std::vector<std::vector<QString>> rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        rows.emplace_back();
-        for (const QJsonValue& cell : row.toArray()) rows.back().push_back(cell.toString());
-    }
-    return rows;
-}
-
 TEST(ReportCsv, ReadsBackAsARowPerTtlAndHost) {
     const std::string csv = trace::reportCsv(ipv4Trace());
     EXPECT_NE(csv.find("\r\n"), std::string::npos);  // RFC 4180's line break
-    const auto rows = csvRows(csv);
+    const auto rows = test::pythonCsvRows(csv);
     const std::vector<std::vector<QString>> expected = {
         {"ttl", "address", "name", "sent", "received", "loss_pct", "last_ms", "avg_ms", "best_ms",
          "worst_ms", "stdev_ms", "jitter_ms"},
@@ -279,7 +256,7 @@ TEST(ReportCsv, ReadsBackAsARowPerTtlAndHost) {
 }
 
 TEST(ReportCsv, SeveralHostsOfATtlAndAZonedAddress) {
-    const auto rows = csvRows(trace::reportCsv(rounds()));
+    const auto rows = test::pythonCsvRows(trace::reportCsv(rounds()));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[2], (std::vector<QString>{"2", "10.0.1.2", "", "10", "6", "40.00", "2.000",
                                              "2.000", "2.000", "2.000", "0.000", "0.000"}));
@@ -287,7 +264,7 @@ TEST(ReportCsv, SeveralHostsOfATtlAndAZonedAddress) {
                                              "10", "3", "70.00", "5.000", "4.000", "3.000", "5.000",
                                              "0.816", "1.000"}));
     EXPECT_EQ(rows[4][1], "");
-    EXPECT_EQ(csvRows(trace::reportCsv(ipv6Trace()))[1][1], "fe80::2%east");
+    EXPECT_EQ(test::pythonCsvRows(trace::reportCsv(ipv6Trace()))[1][1], "fe80::2%east");
 }
 
 QJsonObject json(const TraceReport& report) {
