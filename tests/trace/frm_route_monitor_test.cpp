@@ -19,7 +19,9 @@
 #include <QTableView>
 #include <QTest>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "tests/support/fake_host_resolver.h"
 #include "tests/support/fake_name_lookups.h"
@@ -82,6 +84,11 @@ class RouteMonitorWindowTest : public ::testing::Test {
     QString cell(int row, int column, int role = Qt::DisplayRole) {
         return model()->data(model()->index(row, column), role).toString();
     }
+    // The cells of a row that a test looks at: {column, text}.
+    void expectRow(int row, std::initializer_list<std::pair<int, QString>> cells) {
+        for (const auto& [column, text] : cells)
+            EXPECT_EQ(cell(row, column), text) << "row " << row << ", column " << column;
+    }
     void start() { QTest::mouseClick(window->cmdStart, Qt::LeftButton); }
 
     test::MessageRecorder messages;
@@ -114,15 +121,15 @@ TEST_F(RouteMonitorWindowTest, StartRoundsStopAndReset) {
                                   "Avg", "Best", "Worst",  "StDev", "Jitter"};
     for (int c = 0; c < headings.size(); ++c)
         EXPECT_EQ(model()->headerData(c, Qt::Horizontal).toString(), headings[c]);
-    EXPECT_EQ(cell(0, 0), "1");
-    EXPECT_EQ(cell(0, 1), "10.0.0.1");
-    EXPECT_EQ(cell(0, 2), "0.0");
-    EXPECT_EQ(cell(0, 3), "4");
-    EXPECT_EQ(cell(0, 4), "4");
-    // 1.00, 1.01, 1.02, 1.03 ms: the last, the mean, each step.
-    EXPECT_EQ(cell(0, 5), "1.03");
-    EXPECT_EQ(cell(0, 6), "1.01");  // 1.015 to 0.01 ms
-    EXPECT_EQ(cell(0, 10), "0.01");
+    // 1.00, 1.01, 1.02, 1.03 ms: the last, the mean (1.015 to 0.01 ms), each step.
+    expectRow(0, {{0, "1"},
+                  {1, "10.0.0.1"},
+                  {2, "0.0"},
+                  {3, "4"},
+                  {4, "4"},
+                  {5, "1.03"},
+                  {6, "1.01"},
+                  {10, "0.01"}});
     EXPECT_EQ(cell(1, 2), "50.0");
     EXPECT_EQ(cell(2, 1), QString::fromStdString(kTarget));
     EXPECT_EQ(window->lblStatus->text(), "Round 4 to 192.0.2.9");
@@ -216,13 +223,8 @@ TEST_F(RouteMonitorWindowTest, SeveralHostsOfATtlEachOnALineWithItsShare) {
     rounds(3);
     paint();
     ASSERT_EQ(model()->rowCount(), 4);
-    EXPECT_EQ(cell(1, 0), "2");
-    EXPECT_EQ(cell(1, 1), "10.0.1.2: 3 of 4 answers (75 %)");
-    EXPECT_EQ(cell(1, 4), "4");
-    EXPECT_EQ(cell(2, 0), "");
-    EXPECT_EQ(cell(2, 1), "10.1.0.2: 1 of 4 answers (25 %)");
-    EXPECT_EQ(cell(2, 3), "");
-    EXPECT_EQ(cell(2, 5), "2.00");
+    expectRow(1, {{0, "2"}, {1, "10.0.1.2: 3 of 4 answers (75 %)"}, {4, "4"}});
+    expectRow(2, {{0, ""}, {1, "10.1.0.2: 1 of 4 answers (25 %)"}, {3, ""}, {5, "2.00"}});
 }
 
 TEST_F(RouteMonitorWindowTest, HopNamesAreLookedUpOnceAndShownBesideTheAddress) {
