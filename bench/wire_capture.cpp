@@ -19,6 +19,8 @@
 #include <map>
 #include <optional>
 
+#include "tests/net/received_datagram.h"
+
 namespace bench {
 
 namespace {
@@ -88,32 +90,21 @@ bool WireCapture::open(const std::string& interface, std::string& why) {
 std::vector<WirePacket> WireCapture::take() {
     std::vector<WirePacket> packets;
     unsigned char data[256];  // the headers are all that is read
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
+    testnet::ReceivedDatagram<sockaddr_ll> datagram;
     for (;;) {
-        sockaddr_ll from{};
-        iovec part{data, sizeof data};
-        msghdr message{};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(fd_, &message, MSG_DONTWAIT | MSG_TRUNC);
+        const ssize_t got = datagram.read(fd_, data, sizeof data, MSG_DONTWAIT | MSG_TRUNC);
         if (got < 0) break;
+        const sockaddr_ll& from = datagram.from;
         const auto role =
             icmpRole(data, std::min<std::size_t>(got, sizeof data), ntohs(from.sll_protocol));
         if (!role || *role != (from.sll_pkttype == PACKET_OUTGOING)) continue;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
-            timespec at{};
-            std::memcpy(&at, CMSG_DATA(c), sizeof at);
-            // The IPv4 TTL, or the IPv6 hop limit.
-            const int ttl = ntohs(from.sll_protocol) == ETH_P_IP ? data[8] : data[7];
-            packets.push_back(
-                {static_cast<double>(at.tv_sec) * 1e3 + static_cast<double>(at.tv_nsec) / 1e6,
-                 *role, *role ? ttl : 0});
-        }
+        const auto at = datagram.controlData<timespec>(SOL_SOCKET, SCM_TIMESTAMPNS);
+        if (!at) continue;
+        // The IPv4 TTL, or the IPv6 hop limit.
+        const int ttl = ntohs(from.sll_protocol) == ETH_P_IP ? data[8] : data[7];
+        packets.push_back(
+            {static_cast<double>(at->tv_sec) * 1e3 + static_cast<double>(at->tv_nsec) / 1e6, *role,
+             *role ? ttl : 0});
     }
     return packets;
 }

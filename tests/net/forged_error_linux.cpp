@@ -16,20 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/net/echo_request_socket.h"
+#include "tests/net/received_datagram.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void setChecksum(Bytes& icmp) {
-    icmp[2] = icmp[3] = 0;
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < icmp.size(); i += 2) {
-        sum += static_cast<std::uint32_t>(icmp[i] << 8) | (i + 1 < icmp.size() ? icmp[i + 1] : 0);
-    }
-    while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
-    icmp[2] = static_cast<std::uint8_t>(~sum >> 8);
-    icmp[3] = static_cast<std::uint8_t>(~sum);
-}
 
 // The IPv6 packet the request came in, rebuilt: a raw ICMPv6 socket hands up no IPv6 header.
 Bytes ipv6Packet(const in6_addr& from, const in6_addr& to, const Bytes& request, bool hopByHop) {
@@ -61,49 +53,25 @@ int main(int argc, char** argv) {
     const auto code = static_cast<std::uint8_t>(std::atoi(argv[3]));
     const auto rest = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
     const bool hopByHop = argc == 6 && std::string(argv[5]) == "hop-by-hop";
-    const int fd =
-        v6 ? socket(AF_INET6, SOCK_RAW, IPPROTO_ICMPV6) : socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    const int fd = testnet::openEchoRequestSocket(v6);
     if (fd < 0) return 1;
-    if (v6) {
-        icmp6_filter filter;
-        ICMP6_FILTER_SETBLOCKALL(&filter);
-        ICMP6_FILTER_SETPASS(ICMP6_ECHO_REQUEST, &filter);
-        const int on = 1;
-        if (setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter) != 0 ||
-            setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on) != 0) {
-            return 1;
-        }
-    } else {
-        icmp_filter filter{~(1u << ICMP_ECHO)};
-        if (setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0) return 1;
-    }
+    const int on = 1;
+    if (v6 && setsockopt(fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on) != 0) return 1;
     std::puts("ready");
     std::fflush(stdout);
 
     Bytes buffer(65536);
+    testnet::ReceivedDatagram<sockaddr_storage> datagram;
     for (;;) {
-        sockaddr_storage from{};
-        alignas(cmsghdr) char control[256];
-        iovec data{buffer.data(), buffer.size()};
-        msghdr message{};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = recvmsg(fd, &message, 0);
+        const ssize_t got = datagram.read(fd, buffer.data(), buffer.size(), 0);
         if (got <= 0) continue;
         Bytes quoted;
         if (v6) {
-            in6_addr to{};
-            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-                // An in6_pktinfo, whose address comes first (RFC 3542).
-                if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO)
-                    std::memcpy(&to, CMSG_DATA(c), sizeof to);
-            }
+            // An in6_pktinfo, whose address comes first (RFC 3542).
+            const in6_addr to =
+                datagram.controlData<in6_addr>(IPPROTO_IPV6, IPV6_PKTINFO).value_or(in6_addr{});
             sockaddr_in6 sender;
-            std::memcpy(&sender, &from, sizeof sender);
+            std::memcpy(&sender, &datagram.from, sizeof sender);
             quoted = ipv6Packet(sender.sin6_addr, to, Bytes(buffer.begin(), buffer.begin() + got),
                                 hopByHop);
         } else {
@@ -118,8 +86,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 4; ++i) error[4 + i] = std::uint8_t(rest >> (24 - 8 * i));
         std::copy(quoted.begin(), quoted.end(), error.begin() + 8);
         // Over IPv6 the kernel sets the checksum, as it covers the addresses.
-        if (!v6) setChecksum(error);
-        sendto(fd, error.data(), error.size(), 0, reinterpret_cast<const sockaddr*>(&from),
-               message.msg_namelen);
+        if (!v6) testnet::setIcmpChecksum(error);
+        sendto(fd, error.data(), error.size(), 0, reinterpret_cast<const sockaddr*>(&datagram.from),
+               datagram.message.msg_namelen);
     }
 }

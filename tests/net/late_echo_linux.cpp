@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/net/echo_request_socket.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -27,35 +29,14 @@ struct Pending {
     std::vector<std::uint8_t> reply;
 };
 
-void setChecksum(std::vector<std::uint8_t>& icmp) {
-    icmp[2] = icmp[3] = 0;
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < icmp.size(); i += 2) {
-        sum += static_cast<std::uint32_t>(icmp[i] << 8) | (i + 1 < icmp.size() ? icmp[i + 1] : 0);
-    }
-    while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
-    icmp[2] = static_cast<std::uint8_t>(~sum >> 8);
-    icmp[3] = static_cast<std::uint8_t>(~sum);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) return 2;
     const std::chrono::milliseconds delay(std::atoi(argv[1]));
     const bool v6 = argc == 3 && std::string(argv[2]) == "6";
-    const int fd =
-        v6 ? socket(AF_INET6, SOCK_RAW, IPPROTO_ICMPV6) : socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    const int fd = testnet::openEchoRequestSocket(v6);
     if (fd < 0) return 1;
-    if (v6) {
-        icmp6_filter filter;
-        ICMP6_FILTER_SETBLOCKALL(&filter);
-        ICMP6_FILTER_SETPASS(ICMP6_ECHO_REQUEST, &filter);
-        setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
-    } else {
-        icmp_filter filter{~(1u << ICMP_ECHO)};
-        setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-    }
     std::puts("ready");
     std::fflush(stdout);
 
@@ -81,7 +62,7 @@ int main(int argc, char** argv) {
                 buffer[header] == request) {
                 next.reply.assign(buffer.begin() + header, buffer.begin() + got);
                 next.reply[0] = v6 ? ICMP6_ECHO_REPLY : ICMP_ECHOREPLY;
-                if (!v6) setChecksum(next.reply);
+                if (!v6) testnet::setIcmpChecksum(next.reply);
                 next.due = Clock::now() + delay;
                 pending.push_back(std::move(next));
             }
