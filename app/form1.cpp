@@ -171,6 +171,8 @@ void Form1::buildControls() {
     List1->setUniformItemSizes(true);  // every entry is one short line: no size per item
     // Each entry added repaints every entry shown: copied, not laid out again.
     List1->setItemDelegate(new ui::CachedItemDelegate(List1));
+    // Its bar repaints at every entry once they fill the list: drawn in stripes, not by threads.
+    List1->setVerticalScrollBar(new ui::SteadyScrollBar(Qt::Vertical));
 
     Label1 = ui::placed(new QLabel(QStringLiteral("Number of Packets"), Frame1), "Label1", 120, 240,
                         1575, 255);

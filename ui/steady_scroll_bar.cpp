@@ -1,13 +1,70 @@
-// The slider's place, as the style lays it out, decides whether a new step needs a repaint.
+// The slider's place, as the style lays it out, decides whether a new step needs a repaint; a
+// style of the bar's own draws it in stripes.
 #include "ui/steady_scroll_bar.h"
 
-#include <QStyle>
+#include <QApplication>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleOptionSlider>
+#include <algorithm>
 
 namespace ui {
 
+namespace {
+
+// Fewer rows than the raster engine splits among its threads.
+constexpr int kStripeRows = 64;
+
+// The application's style, a tall scroll bar drawn by it whole onto each stripe of rows in turn:
+// an image as small as the stripe, which nothing drawn can pass as it could a clip, holding what
+// the bar is drawn over, put back where it came from. Onto anything but an image, or across (where
+// a stripe's end shifts the ends of the lines drawn along it), the style draws as it would.
+class StripedStyle final : public QProxyStyle {
+  public:
+    StripedStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        const QRect area = option->rect;
+        QPaintEngine* engine = painter->paintEngine();
+        if (control != CC_ScrollBar || area.height() <= kStripeRows ||
+            area.height() < area.width() || !engine ||
+            engine->paintDevice()->devType() != QInternal::Image ||
+            painter->deviceTransform().type() > QTransform::TxScale) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const auto& target = *static_cast<const QImage*>(engine->paintDevice());
+        const QTransform toDevice = painter->deviceTransform();
+        for (int top = area.top(); top <= area.bottom(); top += kStripeRows) {
+            const QRect part = QRect(area.left(), top, area.width(), kStripeRows).intersected(area);
+            QImage stripe = target.copy(toDevice.mapRect(part));
+            stripe.setDevicePixelRatio(toDevice.m11());
+            QPainter onto(&stripe);
+            onto.setRenderHints(painter->renderHints());
+            onto.setPen(painter->pen());
+            onto.setBrush(painter->brush());
+            onto.translate(-part.topLeft());
+            QProxyStyle::drawComplexControl(control, option, &onto, widget);
+            onto.end();
+            painter->save();
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->drawImage(part.topLeft(), stripe);
+            painter->restore();
+        }
+    }
+};
+
+}  // namespace
+
 SteadyScrollBar::SteadyScrollBar(Qt::Orientation orientation, QWidget* parent)
-    : QScrollBar(orientation, parent) {}
+    : QScrollBar(orientation, parent) {
+    auto* style = new StripedStyle;
+    style->setParent(this);
+    setStyle(style);
+}
 
 void SteadyScrollBar::sliderChange(SliderChange change) {
     // The steps show only through the slider's length; value and range changes always repaint.

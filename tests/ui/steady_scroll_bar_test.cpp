@@ -1,9 +1,13 @@
 // SteadyScrollBar: a new page step repaints the bar only when it moves the slider; values, ranges
-// and steps that lengthen the slider repaint as in any scroll bar.
+// and steps that lengthen the slider repaint as in any scroll bar; drawn in stripes, it shows the
+// pixels a scroll bar of the application's style shows.
 #include "ui/steady_scroll_bar.h"
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <functional>
 
@@ -41,6 +45,66 @@ TEST(SteadyScrollBarTest, RepaintsOnlyWhatShows) {
         c.change(bar);
         QTest::qWait(20);
         EXPECT_EQ(paints.count > 0, c.repaints);
+    }
+}
+
+// The bar as the user sees it: painted into its window's backing store, over the window's pixels.
+QImage shown(QWidget& window, QScrollBar& bar) {
+    bar.repaint();
+    const QRect at = bar.geometry();
+    return window.screen()
+        ->grabWindow(window.winId(), at.x(), at.y(), at.width(), at.height())
+        .toImage();
+}
+
+TEST(SteadyScrollBarTest, ShowsWhatTheStyleDraws) {
+    test::qtApp();
+    struct Case {
+        const char* name;
+        Qt::Orientation orientation;
+        QSize size;
+        int maximum;
+        int value;
+        bool pressed;  // on the slider
+    };
+    const Case cases[] = {
+        {"all in view, tall", Qt::Vertical, {16, 361}, 0, 0, false},
+        {"at the top", Qt::Vertical, {16, 361}, 100, 0, false},
+        {"in the middle, not a whole number of stripes", Qt::Vertical, {16, 333}, 100, 37, false},
+        {"at the end", Qt::Vertical, {16, 361}, 100, 100, false},
+        {"slider pressed", Qt::Vertical, {16, 361}, 100, 50, true},
+        {"short", Qt::Vertical, {16, 60}, 100, 50, false},
+        {"horizontal, drawn whole", Qt::Horizontal, {321, 16}, 100, 50, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(720, 400);
+        ui::SteadyScrollBar steady(c.orientation, &window);
+        QScrollBar plain(c.orientation, &window);
+        steady.move(10, 10);
+        plain.move(360, 10);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (QScrollBar* bar : {static_cast<QScrollBar*>(&steady), &plain}) {
+            bar->resize(c.size);
+            bar->setRange(0, c.maximum);
+            bar->setPageStep(40);
+            bar->setValue(c.value);
+            if (!c.pressed) continue;
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = bar->orientation();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                              QStyle::SC_ScrollBarSlider, bar);
+            QTest::mousePress(bar, Qt::LeftButton, {}, slider.center());
+            ASSERT_TRUE(bar->isSliderDown());
+        }
+        EXPECT_EQ(shown(window, steady), shown(window, plain));
     }
 }
 
