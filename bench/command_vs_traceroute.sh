@@ -11,22 +11,14 @@
 # (p25..p75) as the noise. It measures, it never fails on a figure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
 build=$(cd "${1:-$here/../build}" && pwd)
 runs=${2:-25}
-chain=$here/../tests/net/chain.sh
 prefix=ostc$$
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "command_vs_traceroute: needs root to build network namespaces" >&2
-    exit 1
-fi
-command -v traceroute >/dev/null || {
-    echo "command_vs_traceroute: traceroute is not installed" >&2
-    exit 1
-}
-
-work=$(mktemp -d)
-trap 'bash "$chain" down "${prefix}a"; bash "$chain" down "${prefix}b"; rm -rf "$work"' EXIT
+needs_root_and command_vs_traceroute traceroute
+chains=(a b)
+chains_work
 bash "$chain" up "${prefix}a" --routers 6 --out "$work/4" >/dev/null
 bash "$chain" up "${prefix}b" --routers 6 --ipv6 --out "$work/6" >/dev/null
 target4=$(awk '$1 == "target" {print $2}' "$work/4")
@@ -39,8 +31,6 @@ for f in 4 6; do
     # Warm the path (neighbour discovery) so that no command pays for it.
     ip netns exec "${ns}c" ping -c 2 -i 0.2 -q "$target" >/dev/null
 done
-
-load() { awk -v n="$(nproc)" '{printf "%s on %d processors", $1, n}' /proc/loadavg; }
 
 # The commands, "NAME|FAMILY|COMMAND": FAMILY picks the namespace.
 commands=()

@@ -17,24 +17,17 @@
 # probes off the wire. It measures, it never fails on a figure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
 build=$(cd "${1:-$here/../build}" && pwd)
 rounds=${2:-60}
-chain=$here/../tests/net/chain.sh
 prefix=ostm$$
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "monitor_vs_mtr: needs root to build network namespaces" >&2
-    exit 1
-fi
-for tool in ping python3; do
-    command -v "$tool" >/dev/null || { echo "monitor_vs_mtr: $tool is not installed" >&2; exit 1; }
-done
+needs_root_and monitor_vs_mtr ping python3
 have_mtr=1
 command -v mtr >/dev/null || { have_mtr=0; echo "monitor_vs_mtr: no mtr (apt install mtr-tiny): the monitor alone" >&2; }
 
 chains=(l a l6 a6)
-work=$(mktemp -d)
-trap 'for c in "${chains[@]}"; do bash "$chain" down "$prefix$c"; done; rm -rf "$work"' EXIT
+chains_work
 for family in 4 6; do
     suffix="" option=()
     if [ "$family" = 6 ]; then suffix=6 option=(--ipv6); fi

@@ -22,11 +22,11 @@
 # and its rows follow ("before"). It measures, it never fails on a figure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
 build=$(cd "${1:-$here/../build}" && pwd)
 runs=${2:-25}
 base=""
 [ -n "${3:-}" ] && base=$(cd "$3" && pwd)
-chain=$here/../tests/net/chain.sh
 holder=$build/tests/net/ostrelle-test-hold-queue
 routers=6
 long_routers=30
@@ -34,18 +34,11 @@ hop_delay=10
 slow_delay=100
 prefix=ostb$$
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "trace_vs_peers: needs root to build network namespaces" >&2
-    exit 1
-fi
-for tool in traceroute ping; do
-    command -v "$tool" >/dev/null || { echo "trace_vs_peers: $tool is not installed" >&2; exit 1; }
-done
+needs_root_and trace_vs_peers traceroute ping
 
 # Chains: a (clean), l (long), b (delayed), s (slow); the same with 6 behind for IPv6.
 chains=(a l b s a6 l6 b6 s6)
-work=$(mktemp -d)
-trap 'for c in "${chains[@]}"; do bash "$chain" down "$prefix$c"; done; rm -rf "$work"' EXIT
+chains_work
 for family in 4 6; do
     suffix="" option=()
     if [ "$family" = 6 ]; then suffix=6 option=(--ipv6); fi
@@ -59,8 +52,6 @@ for family in 4 6; do
         --holder "$holder" "${option[@]}" --out "$work/slow$suffix" >/dev/null
 done
 
-# The one-minute load average and the processors, as uptime and nproc tell them.
-load() { awk -v n="$(nproc)" '{printf "%s on %d processors", $1, n}' /proc/loadavg; }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 # The value of "NAME: value" in FILE, or -1.
 figure() { awk -v k="$1:" '$1 == k {v = $2} END {print (v == "") ? -1 : v}' "$2"; }
