@@ -10,9 +10,8 @@
 # run to run; ratios are the medians of each run's own ratio, with the middle half of the runs
 # (p25..p75) as the noise. It measures, it never fails on a figure.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:-$here/../build}" && pwd)
+source "$(dirname "$0")/lib.sh"
+build=$(build_folder "${1:-}")
 runs=${2:-25}
 prefix=ostc$$
 

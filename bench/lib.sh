@@ -1,7 +1,12 @@
 # What the benchmarks on chains of network namespaces share; sourced by each after its
 # `set -euo pipefail`, with prefix (the chains' name prefix) set before chains_work.
 
-chain=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/net" && pwd)/chain.sh
+repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+chain=$repository/tests/net/chain.sh
+
+# build_folder [DIR]: the build folder a benchmark was given, else the repository's build/, as a
+# whole path.
+build_folder() { cd "${1:-$repository/build}" && pwd; }
 
 # needs_root_and NAME TOOL...: ends the benchmark NAME unless it runs as root (it builds network
 # namespaces) and every TOOL is installed.

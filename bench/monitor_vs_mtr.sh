@@ -16,9 +16,8 @@
 # as a whole process by peer_run there, which reads its CPU time with its helper's and its
 # probes off the wire. It measures, it never fails on a figure.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:-$here/../build}" && pwd)
+source "$(dirname "$0")/lib.sh"
+build=$(build_folder "${1:-}")
 rounds=${2:-60}
 prefix=ostm$$
 

@@ -21,9 +21,8 @@
 # commit that has this benchmark's runners) the trace of that build runs too, in the same turns,
 # and its rows follow ("before"). It measures, it never fails on a figure.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:-$here/../build}" && pwd)
+source "$(dirname "$0")/lib.sh"
+build=$(build_folder "${1:-}")
 runs=${2:-25}
 base=""
 [ -n "${3:-}" ] && base=$(cd "$3" && pwd)

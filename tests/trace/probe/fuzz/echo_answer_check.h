@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "trace/probe/answer_table.h"
@@ -12,18 +13,29 @@
 
 namespace fuzz {
 
-// The key's bytes (seed::withKey): identifier and sequence, then the destination of family.
-inline std::size_t echoKeySize(core::IpFamily family) {
-    return family == core::IpFamily::V6 ? 20 : 8;
-}
-
-inline probe::ProbeKey echoKeyOf(core::IpFamily family, const std::uint8_t* data) {
+// What an input holds: the probe its first bytes choose (seed::withKey: identifier and sequence,
+// then the destination of the family), the answer after them, and a node other than the
+// destination.
+struct EchoInput {
     probe::ProbeKey key;
-    key.destination.family = family;
-    key.identifier = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
-    key.sequence = static_cast<std::uint16_t>(data[2] << 8 | data[3]);
-    std::memcpy(key.destination.bytes.data(), data + 4, echoKeySize(family) - 4);
-    return key;
+    std::span<const std::uint8_t> answer;
+    core::IpAddress elsewhere;
+};
+
+// Nothing when the input is shorter than the key.
+inline std::optional<EchoInput> echoInputOf(core::IpFamily family, const std::uint8_t* data,
+                                            std::size_t size) {
+    const std::size_t addressSize = family == core::IpFamily::V6 ? 16 : 4;
+    if (size < 4 + addressSize) return std::nullopt;
+    EchoInput input;
+    input.key.destination.family = family;
+    input.key.identifier = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
+    input.key.sequence = static_cast<std::uint16_t>(data[2] << 8 | data[3]);
+    std::memcpy(input.key.destination.bytes.data(), data + 4, addressSize);
+    input.answer = std::span<const std::uint8_t>(data + 4 + addressSize, size - 4 - addressSize);
+    input.elsewhere = input.key.destination;
+    input.elsewhere.bytes[addressSize - 1] ^= 1;
+    return input;
 }
 
 // What the answer table and the quote check promise of any answer; an error that a raw socket

@@ -16,12 +16,9 @@ constexpr auto kFamily = core::IpFamily::V6;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::size_t keySize = fuzz::echoKeySize(kFamily);
-    if (size < keySize) return 0;
-    const probe::ProbeKey key = fuzz::echoKeyOf(kFamily, data);
-    const std::span<const std::uint8_t> message(data + keySize, size - keySize);
-    core::IpAddress elsewhere = key.destination;
-    elsewhere.bytes[15] ^= 1;
+    const auto input = fuzz::echoInputOf(kFamily, data, size);
+    if (!input) return 0;
+    const auto& [key, message, elsewhere] = *input;
 
     // A raw socket's message (and a ping socket's datagram, which is the same), from the
     // destination and from another node.

@@ -16,12 +16,9 @@ constexpr auto kFamily = core::IpFamily::V4;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::size_t keySize = fuzz::echoKeySize(kFamily);
-    if (size < keySize) return 0;
-    const probe::ProbeKey key = fuzz::echoKeyOf(kFamily, data);
-    const std::span<const std::uint8_t> packet(data + keySize, size - keySize);
-    core::IpAddress elsewhere = key.destination;
-    elsewhere.bytes[3] ^= 1;
+    const auto input = fuzz::echoInputOf(kFamily, data, size);
+    if (!input) return 0;
+    const auto& [key, packet, elsewhere] = *input;
 
     // A raw socket's datagram, IP header first, from the destination and from another node.
     if (const auto icmp = probe::rawIpv4Message(packet)) {
