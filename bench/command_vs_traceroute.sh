@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Benchmark: `ostrelle --trace` as a whole process against traceroute's on a clean chain of
-# network namespaces of each family built here (6 routers and a target), in each of its formats;
-# then what starting a process costs with what it loads: a bare C++ program, ostrelle ending at
-# a usage error (its own load), the ICMP helper alone (start, open its sockets, end at its
-# input's end), and programs that load Qt Core, Qt Widgets and a QApplication.
+# network namespaces of each family built here (6 routers and a target), in each of its formats
+# (as root, which opens its own ICMP sockets) and as the installed program runs for a user who may
+# not (nobody: through the helper, which holds cap_net_raw); then what starting a process costs
+# with what it loads: a bare C++ program, ostrelle ending at a usage error (its own load), the
+# ICMP helper alone (start, open its sockets, end at its input's end), and programs that load Qt
+# Core, Qt Widgets and a QApplication.
 #   bench/command_vs_traceroute.sh [BUILD_DIR] [RUNS]      (root: it builds namespaces)
 # Every process is started and timed by peer_run inside the client's namespace, so the start of
 # `ip netns exec` is not counted. One run times each command once, in an order that turns from
@@ -16,8 +18,15 @@ runs=${2:-25}
 prefix=ostc$$
 
 needs_root_and command_vs_traceroute traceroute
+setcap=$(command -v setcap || echo /usr/sbin/setcap)
 chains=(a b)
 chains_work
+# Copies that nobody may run, the helper's with its capability.
+public=$work/public
+mkdir -m 755 "$public"
+chmod 755 "$work"
+cp "$build/ostrelle" "$build/ostrelle-probe" "$build/bench/peer_run" "$public/"
+"$setcap" cap_net_raw+ep "$public/ostrelle-probe"
 bash "$chain" up "${prefix}a" --routers 6 --out "$work/4" >/dev/null
 bash "$chain" up "${prefix}b" --routers 6 --ipv6 --out "$work/6" >/dev/null
 target4=$(awk '$1 == "target" {print $2}' "$work/4")
@@ -41,6 +50,7 @@ for f in 4 6; do
     commands+=("text|$f|$build/ostrelle --trace $target")
     commands+=("csv|$f|$build/ostrelle --trace $target --format csv")
     commands+=("json|$f|$build/ostrelle --trace $target --format json")
+    commands+=("helper-text|$f|$public/ostrelle --trace $target")
 done
 commands+=("bare|4|$build/bench/start_bare")
 commands+=("usage|4|$build/ostrelle --trace x --max-ttl 0")
@@ -56,9 +66,12 @@ for ((i = 0; i < runs; i++)); do
         IFS='|' read -r name family command <<<"${commands[$(((s + i * 5) % n))]}"
         ns=${prefix}a
         [ "$family" = 6 ] && ns=${prefix}b
+        runner=("$build/bench/peer_run")
+        [ "$name" = helper-text ] &&
+            runner=(setpriv --reuid=65534 --regid=65534 --clear-groups "$public/peer_run")
         # Its exit status is its own (the usage error's is 2). shellcheck disable=SC2086: words
         # shellcheck disable=SC2086
-        ms=$( (ip netns exec "${ns}c" "$build/bench/peer_run" $command </dev/null 2>&1 >/dev/null ||
+        ms=$( (ip netns exec "${ns}c" "${runner[@]}" $command </dev/null 2>&1 >/dev/null ||
             true) | awk '/^wall_ms:/ {print $2}')
         echo "$i $name $family $ms"
     done
@@ -77,10 +90,15 @@ awk -v runs="$runs" -v before="$load_before" -v after="$load_after" '
     function put(key, v) { cnt[key]++; val[key, cnt[key]] = v }
     { ms[$1, $2, $3] = $4; put($2 SUBSEP $3, $4) }
     END {
+        split("text csv json helper-text", formats, " ")
+        rows["text"] = "  --format text, ms"
+        rows["csv"] = "  --format csv, ms"
+        rows["json"] = "  --format json, ms"
+        rows["helper-text"] = "  text as nobody (the helper), ms"
         for (r = 0; r < runs; r++)
             for (f = 4; f <= 6; f += 2)
-                for (k = 1; k <= 3; k++) {
-                    name = (k == 1) ? "text" : (k == 2) ? "csv" : "json"
+                for (k = 1; k <= 4; k++) {
+                    name = formats[k]
                     put("ratio" SUBSEP name SUBSEP f, ms[r, name, f] / ms[r, "traceroute", f])
                 }
         printf "ostrelle --trace vs traceroute -I -n -q 1 -N 1 -m 255 (-6 for IPv6), whole processes: 6 routers and a target, clean, %d runs\n", runs
@@ -88,10 +106,10 @@ awk -v runs="$runs" -v before="$load_before" -v after="$load_after" '
         printf "%-36s %9s %11s %7s %13s  %s\n", "", "ostrelle", "traceroute", "ratio", "p25..p75", "target"
         for (f = 4; f <= 6; f += 2) {
             printf "IPv%d\n", f
-            for (k = 1; k <= 3; k++) {
-                name = (k == 1) ? "text" : (k == 2) ? "csv" : "json"
+            for (k = 1; k <= 4; k++) {
+                name = formats[k]
                 key = "ratio" SUBSEP name SUBSEP f
-                printf "%-36s %9.3f %11.3f %7.3f %6.3f..%-6.3f  %s\n", "  --format " name ", ms", stat(name SUBSEP f, 0.5),
+                printf "%-36s %9.3f %11.3f %7.3f %6.3f..%-6.3f  %s\n", rows[name], stat(name SUBSEP f, 0.5),
                     stat("traceroute" SUBSEP f, 0.5), stat(key, 0.5), stat(key, 0.25), stat(key, 0.75), "ratio <= 1.2"
             }
         }
