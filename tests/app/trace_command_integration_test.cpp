@@ -227,6 +227,18 @@ TEST_P(TraceCommand, NameThatDoesNotResolveExitsOneWithTheReasonAndPrintsNothing
     }
 }
 
+// No single host answers a multicast address: the trace cannot run, and says why.
+TEST_P(TraceCommand, AddressThatCannotBeProbedExitsOneWithTheReason) {
+    NetnsChain chain(options({.routers = 1}));
+    const std::string multicast = GetParam() ? "ff02::1" : "224.0.0.1";
+    const std::string range = GetParam() ? "ff00::/8" : "224.0.0.0/4";
+    const Finished run = ostrelle(chain, {"--trace", multicast, "--format", "json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ostrelle: Unable to send the echo request: " + multicast +
+                           " is not a unicast address (" + range + " is multicast)\n");
+}
+
 // A user who may open ICMP sockets (root, or a group of the ping range) traces through its own;
 // one who may not, through the helper, whose advice names it. Who opens them reads the answers
 // with no capability left.
