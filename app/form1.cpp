@@ -155,6 +155,11 @@ void Form1::buildControls() {
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Each line the trace adds sets a new page step; it repaints the bar only when it shows.
     Text4->setVerticalScrollBar(new ui::SteadyScrollBar(Qt::Vertical));
+    // Both bars always show, yet each new range has the view lay out its bars again on the next
+    // turn, raising them, which repaints both whole: there is nothing to show or hide.
+    for (QScrollBar* bar : {Text4->verticalScrollBar(), Text4->horizontalScrollBar()})
+        QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), Text4,
+                            SLOT(_q_showOrHideScrollBars()));
     Text4->setTabChangesFocus(true);
 
     Command1 = ui::placed(new QPushButton(QStringLiteral("Trace Route"), client), "Command1", 3240,
