@@ -14,8 +14,8 @@ namespace ui {
 
 namespace {
 
-// Fewer rows than the raster engine splits among its threads.
-constexpr int kStripeRows = 64;
+// The most rows the raster engine fills on the painting thread: it splits 96 or more.
+constexpr int kStripeRows = 95;
 
 // The application's style, a tall scroll bar drawn by it whole onto each stripe of rows in turn:
 // an image as small as the stripe, which nothing drawn can pass as it could a clip, holding what
