@@ -12,6 +12,7 @@
 # run to run; ratios are the medians of each run's own ratio, with the middle half of the runs
 # (p25..p75) as the noise. It measures, it never fails on a figure.
 set -euo pipefail
+# shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
 build=$(build_folder "${1:-}")
 runs=${2:-25}

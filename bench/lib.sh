@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # prefix and chains come from the sourcing script
 # What the benchmarks on chains of network namespaces share; sourced by each after its
 # `set -euo pipefail`, with prefix (the chains' name prefix) set before chains_work.
 

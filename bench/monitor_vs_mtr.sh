@@ -16,6 +16,7 @@
 # as a whole process by peer_run there, which reads its CPU time with its helper's and its
 # probes off the wire. It measures, it never fails on a figure.
 set -euo pipefail
+# shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
 build=$(build_folder "${1:-}")
 rounds=${2:-60}

@@ -21,6 +21,7 @@
 # commit that has this benchmark's runners) the trace of that build runs too, in the same turns,
 # and its rows follow ("before"). It measures, it never fails on a figure.
 set -euo pipefail
+# shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
 build=$(build_folder "${1:-}")
 runs=${2:-25}
