@@ -43,9 +43,9 @@
 #include "trace/report_commands.h"
 #include "trace/trace_driver.h"
 #include "ui/accessible_names.h"
-#include "ui/cached_item_delegate.h"
 #include "ui/checkable_menu.h"
 #include "ui/desktop_keys.h"
+#include "ui/drawn_ahead_list.h"
 #include "ui/focus_frame.h"
 #include "ui/kept_panel_style.h"
 #include "ui/line_breaks.h"
@@ -80,6 +80,9 @@ trace::Probing savedProbing() {
 }
 
 const QEvent::Type kTracePainted = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// A path longer than this is one no packet whose TTL starts at 64 (the usual first TTL) crosses.
+constexpr int kTtlsDrawnAhead = 64;
 
 }  // namespace
 
@@ -124,6 +127,9 @@ Form1::Form1(AppServices services, QWidget* parent)
         ui::warmLineEditPanels(Text1);
         ui::warmButtonStates(Command1);
         ui::warmButtonStates(cmdStop);
+        QStringList ttls;
+        for (int ttl = 1; ttl <= kTtlsDrawnAhead; ++ttl) ttls.append(QString::number(ttl));
+        List1->drawAhead(ttls);
     });
 }
 
@@ -172,10 +178,9 @@ void Form1::buildControls() {
     cmdStop->setEnabled(false);
     connect(cmdStop, &QPushButton::clicked, this, &Form1::cmdStop_Click);
 
-    List1 = ui::placed(new QListWidget(client), "List1", 120, 2520, 1215, 5325);
-    List1->setUniformItemSizes(true);  // every entry is one short line: no size per item
     // Each entry added repaints every entry shown: copied, not laid out again.
-    List1->setItemDelegate(new ui::CachedItemDelegate(List1));
+    List1 = ui::placed(new ui::DrawnAheadList(client), "List1", 120, 2520, 1215, 5325);
+    List1->setUniformItemSizes(true);  // every entry is one short line: no size per item
     // Its bar repaints at every entry once they fill the list: drawn in stripes, not by threads.
     List1->setVerticalScrollBar(new ui::SteadyScrollBar(Qt::Vertical));
 

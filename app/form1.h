@@ -27,7 +27,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -36,8 +35,9 @@ namespace trace {
 class TraceDriver;
 }
 namespace ui {
+class DrawnAheadList;
 class PacedRepaint;
-}
+}  // namespace ui
 
 class Form1 : public QMainWindow, private trace::TraceFields, private trace::HopLines {
     Q_OBJECT
@@ -146,7 +146,7 @@ class Form1 : public QMainWindow, private trace::TraceFields, private trace::Hop
     QPlainTextEdit* Text4;
     QPushButton* Command1;
     QPushButton* cmdStop;
-    QListWidget* List1;
+    ui::DrawnAheadList* List1;
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
