@@ -64,6 +64,7 @@ bool IcmpSocket::openPing(int& error) {
     }
     identifier_ = ntohs(port);
     ping_ = true;
+    stampArrivals(fd_);
     return true;
 }
 
@@ -83,7 +84,6 @@ bool IcmpSocket::open(SocketChoice choice, std::string& why) {
     if (!opened && choice != SocketChoice::Ping) opened = openRaw(rawError);
     if (opened) {
         buffer_.resize(kBufferSize);
-        stampArrivals(fd_);
         return true;
     }
     int error = choice == SocketChoice::Ping ? pingError : rawError;
