@@ -2,11 +2,17 @@
 // families: loss where it happens, muted where a router only limits its own answers, the
 // target's round trip beside ping's, and a path that changes under it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/poll_waiter.h"
 #include "tests/net/netns_chain.h"
@@ -126,48 +132,97 @@ TEST_P(MonitorInChain, ATargetDroppingHalfTheRequestsShowsLossThereAndAtNoRouter
     EXPECT_EQ(report.hops[3].hosts.at(0).address, core::parseIpAddress(chain->targetAddress()));
 }
 
-// ping's average round trip to the target over count packets at the monitor's pace.
-double pingAverageMs(const NetnsChain& chain, int count) {
+// ping's round trips to the target, one per answer, over count packets at the monitor's pace.
+std::vector<double> pingRoundTripsMs(const NetnsChain& chain, int count) {
     std::string output;
-    chain.runIn(
-        chain.clientNamespace(),
-        {"ping", "-n", "-q", "-c", std::to_string(count), "-i", "0.1", chain.targetAddress()},
-        &output);
-    // The second figure of "rtt min/avg/max/mdev = 0.045/0.067/0.089/0.012 ms"; GCC 12 warns
-    // inside <regex> under the sanitizers, so the line is cut by hand.
-    const std::size_t average = output.find('/', output.find(" = "));
-    if (average == std::string::npos) return -1;
-    return std::strtod(output.c_str() + average + 1, nullptr);
+    chain.runIn(chain.clientNamespace(),
+                {"ping", "-n", "-c", std::to_string(count), "-i", "0.1", chain.targetAddress()},
+                &output);
+    // Each answer's line ends in "time=20.1 ms"; GCC 12 warns inside <regex> under the
+    // sanitizers, so the lines are cut by hand.
+    std::vector<double> trips;
+    for (std::size_t at = output.find("time="); at != std::string::npos;
+         at = output.find("time=", at + 1)) {
+        trips.push_back(std::strtod(output.c_str() + at + 5, nullptr));
+    }
+    return trips;
 }
 
-// Round trips through namespaces take some 0.05 to 0.1 ms, and how fast they are drifts by
-// as much again from one second to the next on a busy machine: ping and the monitor take turns,
-// a few rounds each, so that both see the same drift, and a quarter of so short a time is
-// allowed to be 0.03 ms. Measured when the helper woke instead of by the kernel's stamps, ours
-// came out some 0.07 ms (80 %) late.
-TEST_P(MonitorInChain, TheTargetsAverageIsWithinAQuarterOfPings) {
-    const auto chain = makeChain({.routers = 4});
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The helper this test process started: its child named ostrelle-probe; 0 when there is none.
+pid_t helperPid() {
+    const std::string parent = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state, ppid;
+        if (stat >> pid >> name >> state >> ppid && name == "(ostrelle-probe)" && ppid == parent)
+            return static_cast<pid_t>(std::stoi(pid));
+    }
+    return 0;
+}
+
+// Keeps a process stopped all but a few milliseconds of every fifty, until destroyed.
+class Freezer {
+  public:
+    explicit Freezer(pid_t pid)
+        : thread_([this, pid](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  kill(pid, SIGSTOP);
+                  std::this_thread::sleep_for(45ms);
+                  kill(pid, SIGCONT);
+                  std::this_thread::sleep_for(5ms);
+              }
+          }) {}
+
+  private:
+    std::jthread thread_;
+};
+
+// The target answers 20 ms late and the helper is kept from running for 45 ms of every 50, so
+// nearly every answer comes while it is stopped and is read up to 45 ms later. Timed by the
+// kernel's stamp of its arrival, it is still ping's 20 ms; timed when the helper woke, it came
+// out some 0.07 ms (80 %) late in an unhindered chain and 30 ms late here. (Round trips of
+// 0.02 to 0.1 ms through namespaces drift by as much again from one second to the next, and
+// from one processor to the next, so a comparison of such short times with ping's was too
+// loose to hold that fault and still failed now and then.)
+TEST_P(MonitorInChain, TheTargetsRoundTripIsPingsWhenTheHelperReadsItLate) {
+    const auto chain = makeChain({.routers = 4, .targetDelay = 20ms});
     // The first packet through a new chain learns every neighbour on its way.
-    pingAverageMs(*chain, 2);
-    constexpr int kTurns = 4;
-    constexpr int kEach = 10;
-    double ping = 0;
-    double ours = 0;
+    pingRoundTripsMs(*chain, 2);
+    const auto ping = pingRoundTripsMs(*chain, 10);
+    ASSERT_FALSE(ping.empty()) << "ping gave no figures";
     // ping's own size of data.
     trace::MonitorSettings settings = kFast;
     settings.packetSize = 56;
-    settings.rounds = kEach;
-    for (int turn = 0; turn < kTurns; ++turn) {
-        const double theirs = pingAverageMs(*chain, kEach);
-        ASSERT_GT(theirs, 0) << "ping gave no figures";
-        ping += theirs / kTurns;
-        start(*chain, settings);
-        const trace::TraceReport& report = run();
-        ASSERT_EQ(report.hops.size(), 5u);
-        ours += report.hops[4].hosts.at(0).roundTrips.meanUs() / 1000.0 / kTurns;
+    settings.rounds = 10;
+    start(*chain, settings);
+    const pid_t helper = helperPid();
+    ASSERT_GT(helper, 0) << "no helper found among this process's children";
+    std::vector<double> ours;
+    {
+        const Freezer freezer(helper);
+        std::uint32_t seen = 0;
+        while (monitor_->running()) {
+            monitor_->collect(core::Clock::now());
+            const auto& hops = monitor_->report().hops;
+            if (hops.size() == 5 && !hops[4].hosts.empty() &&
+                hops[4].hosts[0].roundTrips.count() > seen) {
+                const trace::RoundTrips& trips = hops[4].hosts[0].roundTrips;
+                seen = trips.count();
+                ours.push_back(static_cast<double>(trips.last().count()) / 1000.0);
+            }
+            const auto next = monitor_->advance(core::Clock::now());
+            if (monitor_->running()) waiter_.waitReadable(sender_->outcomeFd(), next);
+        }
     }
-    EXPECT_NEAR(ours, ping, std::max(ping / 4, 0.03))
-        << "ours " << ours << " ms, ping's " << ping << " ms";
+    kill(helper, SIGCONT);
+    ASSERT_EQ(ours.size(), 10u);
+    EXPECT_NEAR(median(ours), median(ping), 2)
+        << "ours " << median(ours) << " ms, ping's " << median(ping) << " ms";
 }
 
 TEST_P(MonitorInChain, APathThatChangesShowsBothHostsWithTheirShares) {
