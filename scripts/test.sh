@@ -10,6 +10,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     dir=build-asan
     options=(-DOSTRELLE_SANITIZE=ON)
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
 fi
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
