@@ -139,7 +139,6 @@ int simulate(double hours, double interval, int routers) {
         return test::answered("10.0." + std::to_string(ttl) + ".2", us);
     };
     struct Hosts final : core::HostResolver {
-        std::optional<std::uint32_t> firstIPv4(const std::string&) override { return {}; }
         core::ResolvedHost firstAddress(const std::string& host, core::FdWaiter&) override {
             return {core::parseIpAddress(host)};
         }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,9 +22,6 @@ struct ResolvedHost {
 class HostResolver {
   public:
     virtual ~HostResolver() = default;
-    // The host's first IPv4 address in network byte order, or nothing when the lookup fails.
-    // Blocks for as long as the system takes.
-    virtual std::optional<std::uint32_t> firstIPv4(const std::string& host) = 0;
     // The address to reach host at: an IPv6 literal (also in brackets, a link-local one with its
     // zone) is that address; anything else gives its first IPv4 address, and only a name that has
     // no IPv4 address at all its first IPv6 address. Waits with waiter, so that the caller's
@@ -57,7 +53,6 @@ class SystemHostResolver final : public HostResolver {
     explicit SystemHostResolver(Lookup lookUp = systemAddressOf,
                                 std::chrono::milliseconds bound = kBound);
 
-    std::optional<std::uint32_t> firstIPv4(const std::string& host) override;
     ResolvedHost firstAddress(const std::string& host, FdWaiter& waiter) override;
     // Starts the lookup thread.
     void prepare() override;

@@ -103,13 +103,6 @@ std::optional<IpAddress> systemAddressOf(const std::string& host) {
 SystemHostResolver::SystemHostResolver(Lookup lookUp, std::chrono::milliseconds bound)
     : lookUp_(std::move(lookUp)), bound_(bound), threads_({kUseful, kMostThreads}) {}
 
-std::optional<std::uint32_t> SystemHostResolver::firstIPv4(const std::string& host) {
-    if (!resolvable(host)) return std::nullopt;
-    const auto found = lookUp(host, AF_INET, 0);
-    if (!found) return std::nullopt;
-    return found->v4Address();
-}
-
 ResolvedHost SystemHostResolver::firstAddress(const std::string& host, FdWaiter& waiter) {
     // A typed address costs no thread, so the trace's first probe goes out at once.
     if (answeredAtOnce(host)) return {systemAddressOf(host)};

@@ -173,7 +173,7 @@ std::optional<std::vector<std::uint8_t>> askServer(const modMXQuery& state,
     if (!platform.sockets.start()) return std::nullopt;
     Attempt attempt(platform.sockets);
     const std::string& named = state.DnsServers[0];
-    const auto address = ResolveServerAddress(platform.resolver, named);
+    const auto address = ResolveServerAddress(platform.resolver, named, waiter);
     if (!address) return std::nullopt;
     // fe80::/10 is on every link: without a zone no socket can say which one to ask it on.
     if (core::isLinkLocalV6(*address) && address->scope.empty())
@@ -259,13 +259,17 @@ std::string EncodeQueryName(const std::string& domain) {
 }
 
 std::optional<core::IpAddress> ResolveServerAddress(core::HostResolver& resolver,
-                                                    const std::string& server) {
+                                                    const std::string& server,
+                                                    core::FdWaiter& waiter) {
     std::optional<std::uint32_t> v4;
     if (const auto literal = core::parseIpAddress(server)) {
         if (literal->family == core::IpFamily::V6) return literal;
         v4 = literal->v4Address();
-    } else {
-        v4 = resolver.firstIPv4(server);
+    } else if (const auto found = resolver.firstAddress(server, waiter).address;
+               found && found->family == core::IpFamily::V4) {
+        // Only a name with no IPv4 address at all gives an IPv6 one, and a server named so is
+        // reached at an IPv4 address or not at all.
+        v4 = found->v4Address();
     }
     if (!v4 || *v4 == core::kNoAddress) return std::nullopt;
     return core::IpAddress::v4(*v4);

@@ -47,10 +47,12 @@ std::string QueryMx(modMXQuery& state, const MxPlatform& platform, core::FdWaite
 std::string EncodeQueryName(const std::string& domain);
 
 // The server text's address: a dotted IPv4 or an IPv6 address as written (its zone kept), else
-// the host name's first IPv4 address; nothing when it has none. 255.255.255.255 is never a
-// server: it is also the value that says "no address".
+// the host name's first IPv4 address, looked up while waiter waits (so the window stays live);
+// nothing when it has none or the wait was cancelled. 255.255.255.255 is never a server: it is
+// also the value that says "no address".
 std::optional<core::IpAddress> ResolveServerAddress(core::HostResolver& resolver,
-                                                    const std::string& server);
+                                                    const std::string& server,
+                                                    core::FdWaiter& waiter);
 
 // The query message: header with the ID and RD set, the question, QTYPE MX, QCLASS IN.
 std::vector<std::uint8_t> buildMxQuery(std::uint16_t id, const std::string& domain);

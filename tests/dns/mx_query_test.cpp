@@ -604,15 +604,36 @@ TEST(EncodeQueryName, LabelForms) {
 
 TEST(ResolveServerAddress, AddressesOfEitherFamilyNamesAndFailure) {
     test::FakeHostResolver resolver;
+    test::FakeWaiter waiter;
     resolver.hosts["ns.example"] = "10.1.2.3";
+    resolver.hosts["ns6.example"] = "2001:db8::53";
     resolver.hosts["255.255.255.255"] = "255.255.255.255";
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "192.168.0.1"), ip("192.168.0.1"));
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "2001:db8::53"), ip("2001:db8::53"));
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "fe80::1%eth0")->scope, "eth0");
+    const auto resolve = [&](const std::string& server) {
+        return dns::ResolveServerAddress(resolver, server, waiter);
+    };
+    EXPECT_EQ(resolve("192.168.0.1"), ip("192.168.0.1"));
+    EXPECT_EQ(resolve("2001:db8::53"), ip("2001:db8::53"));
+    EXPECT_EQ(resolve("fe80::1%eth0")->scope, "eth0");
     EXPECT_TRUE(resolver.asked.empty());
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "ns.example"), ip("10.1.2.3"));
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "nowhere"), std::nullopt);
-    EXPECT_EQ(dns::ResolveServerAddress(resolver, "255.255.255.255"), std::nullopt);
+    EXPECT_EQ(resolve("ns.example"), ip("10.1.2.3"));
+    // A name is reached at its IPv4 address, as a server named so always was.
+    EXPECT_EQ(resolve("ns6.example"), std::nullopt);
+    EXPECT_EQ(resolve("nowhere"), std::nullopt);
+    EXPECT_EQ(resolve("255.255.255.255"), std::nullopt);
+}
+
+// A name whose lookup hangs is waited for with the caller's waiter: closing the window meanwhile
+// ends the wait at once, with no address.
+TEST(ResolveServerAddress, ANameIsWaitedForBesideTheEventLoop) {
+    test::Log log;
+    test::FakeHostResolver resolver(log);
+    resolver.unanswered = std::chrono::minutes(1);
+    test::FakeWaiter waiter;
+    waiter.duringWait = [&] { waiter.cancel(); };
+    const auto begun = core::Clock::now();
+    EXPECT_EQ(dns::ResolveServerAddress(resolver, "slow.example", waiter), std::nullopt);
+    EXPECT_LT(core::Clock::now() - begun, std::chrono::seconds(5));
+    EXPECT_EQ(log, (test::Log{"resolve 'slow.example'", "resolve cancelled"}));
 }
 
 }  // namespace

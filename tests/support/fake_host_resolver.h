@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/dotted_address.h"
 #include "core/fd_waiter.h"
 #include "core/host_resolver.h"
 #include "core/ip_address.h"
@@ -27,10 +26,6 @@ class FakeHostResolver final : public core::HostResolver {
     core::Clock::duration unanswered{};
     int prepared = 0;
 
-    std::optional<std::uint32_t> firstIPv4(const std::string& host) override {
-        const auto found = look(host);
-        return found ? core::parseDotted(*found) : std::nullopt;
-    }
     core::ResolvedHost firstAddress(const std::string& host, core::FdWaiter& waiter) override {
         if (const auto found = look(host)) return {core::parseIpAddress(*found)};
         const bool cancelled =
