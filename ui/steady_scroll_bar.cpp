@@ -14,8 +14,10 @@ namespace ui {
 
 namespace {
 
-// The most rows the raster engine fills on the painting thread: it splits 96 or more.
-constexpr int kStripeRows = 95;
+// The raster engine hands a batch of 96 spans or more to its thread pool and waits for it. A
+// fill is a span a row, but an outline's two sides are two: a stripe of 46 rows and its top and
+// bottom edge make 94.
+constexpr int kStripeRows = 46;
 
 // The application's style, a tall scroll bar drawn by it whole onto each stripe of rows in turn:
 // an image as small as the stripe, which nothing drawn can pass as it could a clip, holding what

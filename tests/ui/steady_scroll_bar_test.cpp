@@ -71,7 +71,7 @@ TEST(SteadyScrollBarTest, ShowsWhatTheStyleDraws) {
         {"all in view, tall", Qt::Vertical, {16, 361}, 0, 0, false},
         {"at the top", Qt::Vertical, {16, 361}, 100, 0, false},
         {"in the middle, not a whole number of stripes", Qt::Vertical, {16, 333}, 100, 37, false},
-        {"one stripe and a row", Qt::Vertical, {16, 96}, 100, 10, false},
+        {"one stripe and a row", Qt::Vertical, {16, 47}, 100, 10, false},
         {"at the end", Qt::Vertical, {16, 361}, 100, 100, false},
         {"slider pressed", Qt::Vertical, {16, 361}, 100, 50, true},
         {"short", Qt::Vertical, {16, 60}, 100, 50, false},
