@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QSemaphore>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QThreadPool>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "tests/support/event_counter.h"
 #include "tests/support/qt_test_app.h"
@@ -107,6 +112,47 @@ TEST(SteadyScrollBarTest, ShowsWhatTheStyleDraws) {
         }
         EXPECT_EQ(shown(window, steady), shown(window, plain));
     }
+}
+
+// Milliseconds a repaint of bar takes while every thread of Qt's pool is kept busy for a second:
+// a paint that hands part of its work to the pool waits for them.
+qint64 repaintWithThePoolBusy(QScrollBar& bar) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore busy;
+    for (int i = 0; i < threads; ++i) pool->start([&busy] { busy.acquire(); });
+    std::thread release([&busy, threads] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        busy.release(threads);
+    });
+    QElapsedTimer painting;
+    painting.start();
+    bar.repaint();
+    const qint64 took = painting.elapsed();
+    release.join();
+    pool->waitForDone();
+    return took;
+}
+
+// What the stripes are for: a tall bar paints on the painting thread alone, also where a long
+// slider's outline runs down a whole stripe (as Qt 6.4 draws it, this state is where a stripe of 95
+// rows handed the outline to the pool).
+TEST(SteadyScrollBarTest, PaintsWithoutQtsThreadPool) {
+    test::qtApp();
+    QWidget window;
+    window.resize(200, 400);
+    ui::SteadyScrollBar steady(Qt::Vertical, &window);
+    QScrollBar plain(Qt::Vertical, &window);
+    for (QScrollBar* bar : {static_cast<QScrollBar*>(&steady), &plain}) {
+        bar->resize(16, 361);
+        bar->setRange(0, 10);
+        bar->setPageStep(40);
+    }
+    plain.move(100, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (repaintWithThePoolBusy(plain) < 500) GTEST_SKIP() << "this Qt paints a bar on one thread";
+    EXPECT_LT(repaintWithThePoolBusy(steady), 500);
 }
 
 }  // namespace
